@@ -1,0 +1,66 @@
+# The shared code library and the deliverables built from it.
+#
+# juce_add_plugin makes one static "shared code" library (target Velmorav2) that
+# holds JUCE's modules and all of our sources; each format target only adds its
+# wrapper, so our sources compile once for every format.
+
+# Our own VST2 interface declarations; must come before any juce_add_plugin.
+juce_set_vst2_sdk_path("${PROJECT_SOURCE_DIR}/formats/vst2/sdk")
+
+juce_add_plugin(Velmorav2
+    PRODUCT_NAME "Velmorav2"
+    COMPANY_NAME "Quorvane"
+    VERSION 2.7.2
+    DESCRIPTION "A remote Control for the Quorvane Velmora by Quorvane"
+    PLUGIN_MANUFACTURER_CODE Manu
+    PLUGIN_CODE VlmR
+    FORMATS Standalone VST3 VST
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS TRUE
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    VST3_CATEGORIES Fx Dynamics
+    VST2_CATEGORY kPlugCategEffect)
+
+file(GLOB_RECURSE QRV_SOURCES CONFIGURE_DEPENDS
+    "${PROJECT_SOURCE_DIR}/source/*.cpp"
+    "${PROJECT_SOURCE_DIR}/modules/*.cpp")
+target_sources(Velmorav2 PRIVATE ${QRV_SOURCES})
+
+target_include_directories(Velmorav2 PUBLIC
+    "${PROJECT_SOURCE_DIR}/source"
+    "${PROJECT_SOURCE_DIR}/modules")
+
+target_compile_definitions(Velmorav2 PUBLIC
+    JUCE_VST3_CAN_REPLACE_VST2=1
+    JUCE_STANDALONE_FILTER_WINDOW_USE_KIOSK_MODE=0)
+
+# JUCE's modules link privately: their sources must compile into this library
+# only. Other targets that use our code (tests, tools, the CLAP adapter) link
+# it through qrv_add_shared_code_user below.
+target_link_libraries(Velmorav2
+    PRIVATE
+        $<$<TARGET_EXISTS:qrv_assets>:qrv_assets>
+        juce::juce_audio_utils
+        juce::juce_audio_processors
+        juce::juce_gui_extra
+    PUBLIC
+        qrv_juce_defaults)
+
+# Lets another target use the shared code library the way JUCE's own format
+# wrappers do: the module headers and definitions, none of the module sources.
+function(qrv_add_shared_code_user target)
+    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:Velmorav2,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:Velmorav2,COMPILE_DEFINITIONS>)
+    target_link_libraries(${target} PRIVATE Velmorav2)
+endfunction()
+
+# The CLAP deliverable, built from the same shared code library, lives in formats/clap.
+if(EXISTS "${PROJECT_SOURCE_DIR}/formats/clap/Clap.cmake")
+    include("${PROJECT_SOURCE_DIR}/formats/clap/Clap.cmake")
+endif()
+
+# VST2 hosts look for Velmorav2.so, not libVelmorav2.so.
+set_target_properties(Velmorav2_VST PROPERTIES PREFIX "")

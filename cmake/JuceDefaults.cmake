@@ -1,0 +1,26 @@
+# Debian's JUCE and the settings every JUCE target of the project shares.
+find_package(JUCE 7.0.5 CONFIG REQUIRED)
+
+# Settings for every JUCE target of the project: our own HTTP and socket code
+# replaces JUCE's web stack, and Debian's JUCE bundles no FLAC or Vorbis.
+add_library(qrv_juce_defaults INTERFACE)
+target_compile_definitions(qrv_juce_defaults INTERFACE
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_USE_FLAC=0
+    JUCE_USE_OGGVORBIS=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_MODAL_LOOPS_PERMITTED=1
+    JUCE_STRICT_REFCOUNTEDPOINTER=1)
+target_link_libraries(qrv_juce_defaults INTERFACE
+    juce::juce_recommended_config_flags
+    juce::juce_recommended_warning_flags)
+# No link-time optimisation: it makes every relink serial and slow.
+
+# Sanitizer builds for the one-off checks (cmake -DQRV_SANITIZE=address).
+set(QRV_SANITIZE "" CACHE STRING "Sanitizer to build with (address, undefined, ...)")
+if(QRV_SANITIZE)
+    add_compile_options(-fsanitize=${QRV_SANITIZE} -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=${QRV_SANITIZE})
+endif()

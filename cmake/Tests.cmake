@@ -1,0 +1,81 @@
+# The test suite. Run it through scripts/test.sh: that puts the whole run in a
+# network namespace of its own and gives it an X display.
+enable_testing()
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+# The X atom preparer the display wrapper runs before any JUCE window opens.
+find_package(X11 REQUIRED)
+add_executable(qrv_x11_prepare "${PROJECT_SOURCE_DIR}/tools/x11_prepare/qrv_x11_prepare.c")
+target_link_libraries(qrv_x11_prepare PRIVATE X11::X11)
+set_target_properties(qrv_x11_prepare PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tools")
+
+# The main every JUCE test program shares: a message manager on the main thread.
+add_library(qrv_test_support STATIC
+    "${PROJECT_SOURCE_DIR}/tests/support/JuceTestMain.cpp"
+    "${PROJECT_SOURCE_DIR}/tests/support/MessageLoop.cpp")
+qrv_add_shared_code_user(qrv_test_support)
+target_include_directories(qrv_test_support PUBLIC "${PROJECT_SOURCE_DIR}/tests")
+target_link_libraries(qrv_test_support PUBLIC GTest::gtest)
+
+# A test program over the shared code library.
+function(qrv_add_test_program name)
+    add_executable(${name} ${ARGN})
+    qrv_add_shared_code_user(${name})
+    target_link_libraries(${name} PRIVATE qrv_test_support GTest::gtest)
+    gtest_discover_tests(${name}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES TIMEOUT 300)
+endfunction()
+
+file(GLOB QRV_CORE_TEST_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/core/*.cpp")
+qrv_add_test_program(qrv_core_tests ${QRV_CORE_TEST_SOURCES})
+
+# Host-side tests load the built plug-ins as a host would. They compile their
+# own copy of JUCE's hosting code, apart from the shared code library.
+juce_add_console_app(qrv_plugin_host_tests PRODUCT_NAME "qrv_plugin_host_tests")
+set_target_properties(qrv_plugin_host_tests PROPERTIES OUTPUT_NAME qrv_plugin_host_tests)
+file(GLOB QRV_HOST_TEST_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/hosts/*.cpp")
+target_sources(qrv_plugin_host_tests PRIVATE ${QRV_HOST_TEST_SOURCES}
+    "${PROJECT_SOURCE_DIR}/tests/support/JuceTestMain.cpp"
+    "${PROJECT_SOURCE_DIR}/tests/support/MessageLoop.cpp")
+target_include_directories(qrv_plugin_host_tests PRIVATE "${PROJECT_SOURCE_DIR}/tests")
+target_compile_definitions(qrv_plugin_host_tests PRIVATE
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_PLUGINHOST_VST=1
+    QRV_VST3_BINARY="$<TARGET_FILE:Velmorav2_VST3>"
+    QRV_VST2_PATH="$<TARGET_FILE:Velmorav2_VST>")
+target_link_libraries(qrv_plugin_host_tests PRIVATE
+    qrv_juce_defaults
+    juce::juce_audio_processors
+    juce::juce_audio_utils
+    GTest::gtest)
+add_dependencies(qrv_plugin_host_tests Velmorav2_VST3 Velmorav2_VST)
+gtest_discover_tests(qrv_plugin_host_tests
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 300)
+
+# Independent hosts from Debian and the standalone smoke test.
+add_test(NAME ardour_vst3_scanner
+    COMMAND "${PROJECT_SOURCE_DIR}/tests/hosts/scan-ardour.sh" vst3 "$<TARGET_FILE_DIR:Velmorav2_VST3>/../..")
+add_test(NAME ardour_vst2_scanner
+    COMMAND "${PROJECT_SOURCE_DIR}/tests/hosts/scan-ardour.sh" vst2 "$<TARGET_FILE:Velmorav2_VST>")
+add_test(NAME qtractor_vst2_scanner
+    COMMAND "${PROJECT_SOURCE_DIR}/tests/hosts/scan-qtractor.sh" VST "$<TARGET_FILE:Velmorav2_VST>")
+add_test(NAME standalone_smoke
+    COMMAND "${PROJECT_SOURCE_DIR}/tests/hosts/standalone-smoke.sh" "$<TARGET_FILE:Velmorav2_Standalone>")
+set_tests_properties(ardour_vst3_scanner ardour_vst2_scanner qtractor_vst2_scanner standalone_smoke
+    PROPERTIES TIMEOUT 120)
+
+if(EXISTS "${PROJECT_SOURCE_DIR}/tests/simulated_unit")
+    file(GLOB QRV_SIMUNIT_TEST_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/simulated_unit/*.cpp")
+    if(QRV_SIMUNIT_TEST_SOURCES AND TARGET qrv_simulated_unit_control)
+        add_executable(qrv_simulated_unit_tests ${QRV_SIMUNIT_TEST_SOURCES})
+        target_link_libraries(qrv_simulated_unit_tests PRIVATE qrv_simulated_unit_control GTest::gtest_main)
+        target_compile_definitions(qrv_simulated_unit_tests PRIVATE
+            QRV_SIMULATED_UNIT_PATH="$<TARGET_FILE:qrv_simulated_unit>")
+        gtest_discover_tests(qrv_simulated_unit_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)
+    endif()
+endif()

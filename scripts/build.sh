@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Configures and builds the project (incremental). Prints how long each step took.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${QRV_BUILD_DIR:-$root/build}"
+type="${QRV_BUILD_TYPE:-Debug}"
+jobs="${QRV_JOBS:-$(nproc)}"
+
+start=$(date +%s)
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$type" ${QRV_CMAKE_ARGS:-} >"$build.configure.log" 2>&1 \
+    || { cat "$build.configure.log"; exit 1; }
+configured=$(date +%s)
+echo "configure: $((configured - start)) s"
+cmake --build "$build" -j "$jobs" "$@"
+built=$(date +%s)
+echo "build: $((built - configured)) s"

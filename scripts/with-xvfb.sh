@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Runs a command with an X display: the current one if there is one, else a
+# private Xvfb started in this (network) namespace, where X's abstract socket
+# lives. Interns the atoms JUCE needs on a bare server before the command runs.
+set -euo pipefail
+[ "$#" -gt 0 ] || { echo "usage: $0 command [args...]" >&2; exit 2; }
+here="$(cd "$(dirname "$0")" && pwd)"
+prepare="${QRV_X11_PREPARE:-}"
+
+if [ -n "${DISPLAY:-}" ] && [ -z "${QRV_FORCE_XVFB:-}" ]; then
+    exec "$@"
+fi
+
+fifo="$(mktemp -u)"
+mkfifo "$fifo"
+Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -f "$fifo"' EXIT
+
+display=""
+read -r -t 20 display <"$fifo" || true
+if [ -z "$display" ]; then
+    echo "with-xvfb: Xvfb did not start" >&2
+    exit 1
+fi
+export DISPLAY=":$display"
+
+if [ -z "$prepare" ]; then
+    for candidate in "$here/../build/tools/qrv_x11_prepare" "$(command -v qrv_x11_prepare || true)"; do
+        [ -x "$candidate" ] && prepare="$candidate" && break
+    done
+fi
+if [ -n "$prepare" ]; then
+    "$prepare"
+else
+    echo "with-xvfb: qrv_x11_prepare not found; JUCE windows may fail with BadAtom" >&2
+fi
+
+set +e
+"$@"
+status=$?
+exit "$status"

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "core/PluginProcessor.h"
+
+namespace QRV
+{
+// Blinks the unit's Bypass lamp so the user can tell which unit is which.
+class PluginProcessor::IdentifyBlinker : private juce::Timer
+{
+public:
+    IdentifyBlinker (PluginProcessor& owner, float valueToRestore);
+    ~IdentifyBlinker() override;
+
+private:
+    void timerCallback() override;
+
+    juce::WeakReference<PluginProcessor> processor;
+    float savedValue = 0.0f;
+    bool phase = false;
+    int remainingToggles = 20;
+
+    JUCE_DECLARE_NON_COPYABLE (IdentifyBlinker)
+};
+} // namespace QRV

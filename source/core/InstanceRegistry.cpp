@@ -1,0 +1,56 @@
+#include "core/InstanceRegistry.h"
+
+#include "platform/SpinLockHolder.h"
+
+namespace QRV
+{
+std::shared_ptr<InstanceRegistry> InstanceRegistry::getInstance()
+{
+    static Platform::SpinLockHolder<InstanceRegistry> holder;
+    return holder.getOrCreate();
+}
+
+void InstanceRegistry::add (const PluginProcessor* owner, Callback callback)
+{
+    const juce::ScopedLock sl (lock);
+    entries.push_back ({ owner, std::move (callback) });
+}
+
+void InstanceRegistry::remove (const PluginProcessor* owner)
+{
+    const juce::ScopedLock sl (lock);
+    for (auto it = entries.begin(); it != entries.end(); ++it)
+    {
+        if (it->owner == owner)
+        {
+            entries.erase (it);
+            return;
+        }
+    }
+}
+
+void InstanceRegistry::broadcast (const PluginProcessor* sender, const juce::String& deviceIp,
+                                  int parameterNumber, float deviceValue)
+{
+    if (deviceIp.isEmpty())
+        return;
+
+    std::vector<Callback> receivers;
+    {
+        const juce::ScopedLock sl (lock);
+        for (const auto& entry : entries)
+            if (entry.owner != sender && entry.callback)
+                receivers.push_back (entry.callback);
+    }
+
+    // Called outside the lock, so a receiver may use the registry itself.
+    for (const auto& receiver : receivers)
+        receiver (deviceIp, parameterNumber, deviceValue);
+}
+
+int InstanceRegistry::getNumEntries() const
+{
+    const juce::ScopedLock sl (lock);
+    return static_cast<int> (entries.size());
+}
+} // namespace QRV

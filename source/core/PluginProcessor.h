@@ -1,0 +1,160 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+#include "core/Identifiers.h"
+#include "core/KnobLayoutRow.h"
+#include "core/SwitchLayoutRow.h"
+#include "link/KnobBatchProcessor.h"
+#include "platform/StopSignal.h"
+
+class InfoWindow;
+
+namespace Service
+{
+class PresetManager;
+}
+
+namespace QRV
+{
+class InstanceRegistry;
+class DeviceFinder;
+class TcpIp;
+class Broadcast;
+class UDPReceiver;
+
+// The processor of every deliverable. Audio passes through untouched; the
+// instance's real work is keeping one Velmora unit and the state tree in step.
+class PluginProcessor : public juce::AudioProcessor,
+                        private juce::Timer,
+                        private juce::AsyncUpdater,
+                        private juce::AudioProcessorValueTreeState::Listener,
+                        private juce::ValueTree::Listener
+{
+public:
+    class IdentifyBlinker;
+
+    static constexpr int numParameterNumbers = 23; // the unit's numbers 0 to 22
+    static constexpr int timerPeriodMs = 500;
+    static constexpr int poolThreads = 3;
+    static constexpr int poolJobWaitMs = 10000;
+    static constexpr int defaultHttpPort = 80;
+
+    PluginProcessor();
+    ~PluginProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override { return deviceName; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return deviceName; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    //==============================================================================
+    // Device management entry points used by the editor and the registry.
+    void kickReconnect();
+    void rescanDevices();
+    void identifyDevice();
+    void connectToDevice (const juce::String& address);
+    void receiveFromOtherInstance (const juce::String& deviceIp, int parameterNumber, float deviceValue);
+    void applyDeviceValue (int parameterNumber, float deviceValue);
+    void applyBypassChange (bool bypassed);
+
+    // The unit's HTTP port from the text of QRV_DEVICE_HTTP_PORT, read the way
+    // atol reads it; anything outside 1..65535 (or no text) gives 80.
+    static int parseHttpPort (const char* text);
+
+    // Runs a job on the worker pool. The job gets the instance's stop signal:
+    // every wait inside it must be cut short by it, so that the destructor's
+    // wait for the pool ends promptly.
+    void runPoolJob (std::function<void (const Platform::StopSignal&)> job);
+
+    //==============================================================================
+    // The instance's members, shared with the device-management code and the
+    // editor. The state tree belongs to the message thread.
+    juce::AudioProcessorValueTreeState apvts;
+    const juce::String deviceName { "VELMOR" };
+    juce::String connectedIp;
+    bool lastAppliedBypass = false;
+    std::atomic<bool> dualMono { false };
+    std::atomic<bool> applyingExternalChange { false };
+    juce::ThreadPool threadPool { poolThreads };
+    std::shared_ptr<InstanceRegistry> registry;
+    std::shared_ptr<DeviceFinder> deviceFinder;
+    std::shared_ptr<TcpIp> tcpIp;
+    std::shared_ptr<Broadcast> broadcast;
+    std::unique_ptr<UDPReceiver> udpReceiver;
+    std::unique_ptr<Service::PresetManager> presetManager;
+    juce::Value pluginInitValue;
+    std::atomic<bool> shuttingDown { false };
+    std::atomic<bool> editorOpenedOnce { false };
+    std::atomic<bool> initialised { false };
+    std::atomic<bool> reconnectInFlight { false };
+    std::atomic<bool> applyingConnection { false };
+    std::atomic<bool> hostBypassed { false };
+    int64_t lastReconnectAttempt = 0;
+    std::atomic<bool> sweepInFlight { false };
+    int64_t lastSweep = 0;
+    int64_t sweepJitter = 0;
+    bool pendingResync = false;
+    juce::String savedSerial;
+    juce::String savedDeviceIp;
+    bool resyncArmed = false;
+    std::array<std::atomic<uint64_t>, numParameterNumbers> suppressUntil {};
+    std::array<std::atomic<uint64_t>, numParameterNumbers> lastSentTime {};
+    std::array<std::atomic<float>, numParameterNumbers> lastSentValue {};
+    juce::String declinedSerial;
+    bool declined = false;
+    bool discardQuestionOpen = false;
+    juce::Component::SafePointer<juce::Component> discardQuestionWindow;
+    juce::OwnedArray<KnobLayoutRow> knobLayout;
+    juce::OwnedArray<SwitchLayoutRow> switchLayout;
+    KnobBatchProcessor knobSender;
+    juce::Value devicePortValue;
+    std::unique_ptr<IdentifyBlinker> identifyBlinker;
+
+    // Shared with every pool job; set by the destructor before it waits for them.
+    const std::shared_ptr<Platform::StopSignal> jobStop = Platform::StopSignal::create();
+
+private:
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+    static void addFloatParameter (juce::AudioProcessorValueTreeState::ParameterLayout&, int number,
+                                   const juce::String& name, float maximum);
+    static void addBoolParameter (juce::AudioProcessorValueTreeState::ParameterLayout&, int number,
+                                  const juce::String& name);
+    static void addIntParameter (juce::AudioProcessorValueTreeState::ParameterLayout&, int number,
+                                 const juce::String& name, int maximum, int defaultValue);
+
+    void buildLayoutTables();
+    void setupDeviceLink();
+    void setStartingState();
+    void passThrough (juce::AudioBuffer<float>& buffer);
+
+    void timerCallback() override;
+    void handleAsyncUpdate() override;
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    void valueTreeRedirected (juce::ValueTree&) override;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (PluginProcessor)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
+};
+} // namespace QRV

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+namespace QRV::Platform
+{
+// A sticky stop request that waits can be cut short by. Background jobs share
+// one with their owner, so a job that outlives a wait still sees live memory.
+class StopSignal
+{
+public:
+    static std::shared_ptr<StopSignal> create() { return std::make_shared<StopSignal>(); }
+
+    void requestStop();
+    bool isStopRequested() const;
+
+    // Waits up to the given time; returns true when a stop was requested.
+    bool waitFor(int milliseconds) const;
+
+private:
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
+    bool stopRequested = false;
+};
+} // namespace QRV::Platform
