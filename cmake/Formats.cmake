@@ -64,3 +64,4 @@ endif()
 
 # VST2 hosts look for Velmorav2.so, not libVelmorav2.so.
 set_target_properties(Velmorav2_VST PROPERTIES PREFIX "")
+target_sources(Velmorav2_VST PRIVATE "${PROJECT_SOURCE_DIR}/formats/vst2/Vst2InterfaceCheck.cpp")

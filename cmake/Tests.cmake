@@ -29,8 +29,20 @@ function(qrv_add_test_program name)
         PROPERTIES TIMEOUT 300)
 endfunction()
 
-file(GLOB QRV_CORE_TEST_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/core/*.cpp")
-qrv_add_test_program(qrv_core_tests ${QRV_CORE_TEST_SOURCES})
+# One program for the tests over our own code, one folder per source folder.
+file(GLOB QRV_UNIT_TEST_SOURCES CONFIGURE_DEPENDS
+    "${PROJECT_SOURCE_DIR}/tests/core/*.cpp"
+    "${PROJECT_SOURCE_DIR}/tests/link/*.cpp"
+    "${PROJECT_SOURCE_DIR}/tests/modules/*.cpp"
+    "${PROJECT_SOURCE_DIR}/tests/platform/*.cpp"
+    "${PROJECT_SOURCE_DIR}/tests/service/*.cpp"
+    "${PROJECT_SOURCE_DIR}/tests/system/*.cpp")
+qrv_add_test_program(qrv_core_tests ${QRV_UNIT_TEST_SOURCES})
+if(TARGET qrv_simulated_unit)
+    add_dependencies(qrv_core_tests qrv_simulated_unit)
+    target_compile_definitions(qrv_core_tests PRIVATE QRV_SIMULATED_UNIT_PATH="$<TARGET_FILE:qrv_simulated_unit>")
+    target_link_libraries(qrv_core_tests PRIVATE qrv_simulated_unit_control)
+endif()
 
 # Host-side tests load the built plug-ins as a host would. They compile their
 # own copy of JUCE's hosting code, apart from the shared code library.
@@ -79,3 +91,6 @@ if(EXISTS "${PROJECT_SOURCE_DIR}/tests/simulated_unit")
         gtest_discover_tests(qrv_simulated_unit_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)
     endif()
 endif()
+
+# The CLAP adapter's tests live with it.
+include("${PROJECT_SOURCE_DIR}/cmake/ClapTests.cmake" OPTIONAL)

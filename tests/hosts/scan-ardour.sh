@@ -4,7 +4,7 @@
 # usage: scan-ardour.sh vst3|vst2 <bundle-or-binary>
 set -euo pipefail
 kind="$1"
-plugin="$2"
+plugin="$(realpath -m "$2")"
 libdir=/usr/lib/ardour7
 export LD_LIBRARY_PATH="$libdir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
 export HOME="$(mktemp -d)"

@@ -5,7 +5,7 @@
 # usage: scan-qtractor.sh VST|CLAP <binary>
 set -euo pipefail
 kind="$1"
-plugin="$2"
+plugin="$(realpath -m "$2")"
 export HOME="$(mktemp -d)"
 trap 'rm -rf "$HOME"' EXIT
 
