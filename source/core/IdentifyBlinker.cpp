@@ -2,9 +2,15 @@
 
 namespace QRV
 {
+namespace
+{
+    constexpr int tickMs = 300;
+}
+
 PluginProcessor::IdentifyBlinker::IdentifyBlinker (PluginProcessor& owner, float valueToRestore)
     : processor (&owner), savedValue (valueToRestore)
 {
+    startTimer (tickMs);
 }
 
 PluginProcessor::IdentifyBlinker::~IdentifyBlinker()
@@ -14,6 +20,22 @@ PluginProcessor::IdentifyBlinker::~IdentifyBlinker()
 
 void PluginProcessor::IdentifyBlinker::timerCallback()
 {
+    auto* owner = processor.get();
+    if (owner == nullptr || owner->shuttingDown.load())
+    {
+        stopTimer();
+        return;
+    }
+
+    if (remainingToggles > 0)
+    {
+        owner->sendBypassToDevice (phase ? 0.0f : 1.0f);
+        phase = ! phase;
+        --remainingToggles;
+        return;
+    }
+
+    owner->sendBypassToDevice (savedValue);
     stopTimer();
 }
 } // namespace QRV

@@ -4,6 +4,8 @@
 #include "core/InstanceRegistry.h"
 #include "gui/WrappedVLMEditor.h"
 #include "link/UDPReceiver.h"
+#include "core/DeviceValueScaling.h"
+#include "platform/Clock.h"
 #include "platform/Folders.h"
 #include "qrv_broadcast/Broadcast.h"
 #include "qrv_device_finder/DeviceFinder.h"
@@ -325,6 +327,17 @@ void PluginProcessor::rescanDevices()
 
 void PluginProcessor::identifyDevice()
 {
+    if (shuttingDown.load() || deviceIp().isEmpty())
+        return;
+
+    const auto* bypass = apvts.getRawParameterValue ("14");
+    const float savedValue = bypass != nullptr ? bypass->load() : 0.0f;
+    identifyBlinker = std::make_unique<IdentifyBlinker> (*this, savedValue);
+}
+
+void PluginProcessor::sendBypassToDevice (float value)
+{
+    knobSender.queueKnobValue ("14", value, deviceIp(), httpPort());
 }
 
 void PluginProcessor::connectToDevice (const juce::String& address)
@@ -332,12 +345,139 @@ void PluginProcessor::connectToDevice (const juce::String& address)
     juce::ignoreUnused (address);
 }
 
-void PluginProcessor::receiveFromOtherInstance (const juce::String&, int, float)
+//==============================================================================
+void PluginProcessor::receiveFromOtherInstance (const juce::String& senderIp, int parameterNumber, float deviceValue)
 {
+    if (senderIp.isEmpty() || senderIp != deviceIp())
+        return;
+
+    if ((unsigned) parameterNumber < (unsigned) numParameterNumbers)
+        suppressUntil[(size_t) parameterNumber].store (Platform::Clock::millisecondCounter() + (uint32_t) echoWindowMs);
+
+    const bool previous = applyingExternalChange.exchange (true);
+    applyDeviceValue (parameterNumber, deviceValue);
+    applyingExternalChange.store (previous);
 }
 
-void PluginProcessor::applyDeviceValue (int, float)
+bool PluginProcessor::isEchoWindowOpen (int parameterNumber) const
 {
+    if ((unsigned) parameterNumber >= (unsigned) numParameterNumbers)
+        return false;
+
+    // Open while the deadline lies at most one window ahead: wrap-safe, and a
+    // deadline never set (0) reads as closed.
+    const auto ahead = suppressUntil[(size_t) parameterNumber].load() - Platform::Clock::millisecondCounter();
+    return ahead != 0 && ahead <= (uint32_t) echoWindowMs;
+}
+
+juce::RangedAudioParameter* PluginProcessor::parameterForNumber (int number) const
+{
+    return DeviceValueScaling::hasParameter (number) ? apvts.getParameter (juce::String (number)) : nullptr;
+}
+
+juce::String PluginProcessor::deviceIp() const
+{
+    return apvts.state[DEVICE_IP].toString();
+}
+
+int PluginProcessor::httpPort() const
+{
+    return (int) apvts.state.getProperty (HTTP_PORT, defaultHttpPort);
+}
+
+void PluginProcessor::applyDeviceValue (int parameterNumber, float deviceValue)
+{
+    const auto value = DeviceValueScaling::fromDevice (parameterNumber, deviceValue, dualMono.load());
+    if (! value.has_value())
+        return;
+
+    if (DeviceValueScaling::isBoolNumber (parameterNumber))
+    {
+        if (auto* parameter = parameterForNumber (parameterNumber))
+            if (! juce::approximatelyEqual (parameter->getValue(), *value))
+                parameter->setValueNotifyingHost (*value);
+        return;
+    }
+
+    setParameterFromDevice (parameterNumber, *value);
+}
+
+void PluginProcessor::setParameterFromDevice (int parameterNumber, float value)
+{
+    auto* parameter = parameterForNumber (parameterNumber);
+    if (parameter == nullptr || ! std::isfinite (value))
+        return;
+
+    const auto& range = parameter->getNormalisableRange();
+    const auto normalised = range.convertTo0to1 (range.snapToLegalValue (value));
+    if (! juce::approximatelyEqual (parameter->getValue(), normalised))
+        parameter->setValueNotifyingHost (normalised);
+}
+
+void PluginProcessor::pushAllParametersToDevice()
+{
+    const auto address = deviceIp();
+    if (address.isEmpty())
+        return;
+
+    const auto port = httpPort();
+    for (auto* parameter : getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        if (ranged == nullptr || ranged->getParameterID() == styleParameterId)
+            continue;
+
+        const auto number = ranged->getParameterID().getIntValue();
+        const auto deviceValue = DeviceValueScaling::toDevice (number, ranged->convertFrom0to1 (ranged->getValue()), dualMono.load());
+        if (! deviceValue.has_value())
+            continue;
+
+        knobSender.queueKnobValue (ranged->getParameterID(), *deviceValue, address, port);
+        const auto now = Platform::Clock::millisecondCounter();
+        lastSentTime[(size_t) number].store (now == 0 ? 1u : now); // 0 means never pushed
+        lastSentValue[(size_t) number].store (*deviceValue);
+    }
+}
+
+void PluginProcessor::pushModeToDevice()
+{
+    auto* mode = parameterForNumber (DeviceValueScaling::modeNumber);
+    if (mode == nullptr)
+        return;
+
+    const auto deviceValue = DeviceValueScaling::toDevice (DeviceValueScaling::modeNumber,
+                                                           mode->convertFrom0to1 (mode->getValue()), dualMono.load());
+    if (deviceValue.has_value() && ! (bool) pluginInitValue.getValue())
+        knobSender.queueKnobValue (mode->getParameterID(), *deviceValue, deviceIp(), httpPort());
+}
+
+void PluginProcessor::copyChannelOneToChannelTwo()
+{
+    static constexpr std::pair<int, int> links[] { { 0, 15 }, { 1, 16 }, { 2, 17 }, { 3, 18 },
+                                                   { 8, 19 }, { 11, 20 }, { 12, 21 } };
+    for (const auto& [one, two] : links)
+    {
+        auto* first = parameterForNumber (one);
+        auto* second = parameterForNumber (two);
+        if (first != nullptr && second != nullptr && ! juce::approximatelyEqual (second->getValue(), first->getValue()))
+            second->setValueNotifyingHost (first->getValue());
+    }
+}
+
+void PluginProcessor::migratePropertyToParameter (const juce::Identifier& property, const juce::String& parameterID)
+{
+    auto& state = apvts.state;
+    if (! state.hasProperty (property))
+        return;
+
+    if (auto* parameter = apvts.getParameter (parameterID))
+    {
+        const auto value = (float) (double) state[property];
+        const auto& range = parameter->getNormalisableRange();
+        if (std::isfinite (value))
+            parameter->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (value)));
+    }
+    state.removeProperty (property, nullptr);
 }
 
 void PluginProcessor::applyBypassChange (bool bypassed)
@@ -345,8 +485,71 @@ void PluginProcessor::applyBypassChange (bool bypassed)
     lastAppliedBypass = bypassed;
 }
 
-void PluginProcessor::parameterChanged (const juce::String&, float)
+void PluginProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
+    if (parameterID == styleParameterId)
+        return;
+
+    const auto number = parameterID.getIntValue();
+
+    // Host automation arrives on the audio thread, restored values on a host
+    // thread: both go to the message thread, which owns the state tree.
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        parameterHandOff.post (number, newValue);
+        return;
+    }
+
+    handleParameterChange (number, newValue);
+}
+
+void PluginProcessor::handleParameterChange (int number, float newValue)
+{
+    if (shuttingDown.load() || ! DeviceValueScaling::hasParameter (number))
+        return;
+
+    if (number == 22)
+        handleDualMonoChange (newValue);
+
+    const auto parameterID = juce::String (number);
+    if (isEchoWindowOpen (number) || isOverriddenByUnit (parameterID))
+        return;
+
+    const auto deviceValue = DeviceValueScaling::toDevice (number, newValue, dualMono.load());
+    if (! deviceValue.has_value() || (bool) pluginInitValue.getValue())
+        return;
+
+    const auto address = deviceIp();
+    knobSender.queueKnobValue (parameterID, *deviceValue, address, httpPort());
+    registry->broadcast (this, address, number, *deviceValue);
+}
+
+void PluginProcessor::handleDualMonoChange (float newValue)
+{
+    const bool wasOn = dualMono.exchange (newValue >= 0.5f);
+    const bool isOn = dualMono.load();
+    apvts.state.setProperty (DUAL_MONO, isOn, nullptr);
+
+    if (applyingExternalChange.load() || wasOn == isOn)
+        return;
+
+    // Posted, so the copy reaches the host after the host's own call has
+    // returned (a VST3 host drops notifications made inside it). A restore or
+    // preset load brings its own channel-two values: no copy then.
+    if (isOn && ! restoringState.load())
+    {
+        juce::MessageManager::callAsync ([weak = juce::WeakReference<PluginProcessor> (this)] {
+            if (auto* self = weak.get(); self != nullptr && self->dualMono.load() && ! self->restoringState.load())
+                self->copyChannelOneToChannelTwo();
+        });
+    }
+    pushModeToDevice();
+}
+
+bool PluginProcessor::isOverriddenByUnit (const juce::String& parameterID) const
+{
+    const auto parameterChild = apvts.state.getChildWithProperty (PARAM_ID, parameterID);
+    return (bool) parameterChild.getChildWithName (MANUAL_OVERRIDE)[MANUAL_OVERRIDE];
 }
 
 void PluginProcessor::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&)

@@ -9,6 +9,7 @@
 #include "core/Identifiers.h"
 #include "core/KnobLayoutRow.h"
 #include "core/SwitchLayoutRow.h"
+#include "core/ParameterHandOff.h"
 #include "link/KnobBatchProcessor.h"
 #include "platform/StopSignal.h"
 
@@ -75,8 +76,23 @@ public:
     void identifyDevice();
     void connectToDevice (const juce::String& address);
     void receiveFromOtherInstance (const juce::String& deviceIp, int parameterNumber, float deviceValue);
-    void applyDeviceValue (int parameterNumber, float deviceValue);
     void applyBypassChange (bool bypassed);
+
+    //==============================================================================
+    // Parameter traffic with the unit (message thread).
+    void applyDeviceValue (int parameterNumber, float deviceValue);
+    void setParameterFromDevice (int parameterNumber, float value);
+    void pushAllParametersToDevice();
+    void pushModeToDevice();
+    void copyChannelOneToChannelTwo();
+    void migratePropertyToParameter (const juce::Identifier& property, const juce::String& parameterID);
+    void sendBypassToDevice (float value);
+
+    // True while the 50 ms echo window opened for a parameter number by another
+    // instance's change is still open.
+    bool isEchoWindowOpen (int parameterNumber) const;
+
+    static constexpr int echoWindowMs = 50;
 
     // The unit's HTTP port from the text of QRV_DEVICE_HTTP_PORT, read the way
     // atol reads it; anything outside 1..65535 (or no text) gives 80.
@@ -118,8 +134,10 @@ public:
     juce::String savedSerial;
     juce::String savedDeviceIp;
     bool resyncArmed = false;
-    std::array<std::atomic<uint64_t>, numParameterNumbers> suppressUntil {};
-    std::array<std::atomic<uint64_t>, numParameterNumbers> lastSentTime {};
+    // Millisecond-counter values, compared only by unsigned 32-bit differences
+    // so the counter's wrap breaks nothing. lastSentTime 0 means never pushed.
+    std::array<std::atomic<uint32_t>, numParameterNumbers> suppressUntil {};
+    std::array<std::atomic<uint32_t>, numParameterNumbers> lastSentTime {};
     std::array<std::atomic<float>, numParameterNumbers> lastSentValue {};
     juce::String declinedSerial;
     bool declined = false;
@@ -128,8 +146,13 @@ public:
     juce::OwnedArray<KnobLayoutRow> knobLayout;
     juce::OwnedArray<SwitchLayoutRow> switchLayout;
     KnobBatchProcessor knobSender;
+    ParameterHandOff parameterHandOff { [this] (int number, float value) { handleParameterChange (number, value); } };
     juce::Value devicePortValue;
     std::unique_ptr<IdentifyBlinker> identifyBlinker;
+
+    // Set while a state restore or a preset load applies its values: the Dual
+    // Mono copy must not overwrite the channel-two values it brings.
+    std::atomic<bool> restoringState { false };
 
     // Shared with every pool job; set by the destructor before it waits for them.
     const std::shared_ptr<Platform::StopSignal> jobStop = Platform::StopSignal::create();
@@ -151,6 +174,12 @@ private:
     void timerCallback() override;
     void handleAsyncUpdate() override;
     void parameterChanged (const juce::String& parameterID, float newValue) override;
+    void handleParameterChange (int number, float newValue);
+    void handleDualMonoChange (float newValue);
+    bool isOverriddenByUnit (const juce::String& parameterID) const;
+    juce::RangedAudioParameter* parameterForNumber (int number) const;
+    juce::String deviceIp() const;
+    int httpPort() const;
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
     void valueTreeRedirected (juce::ValueTree&) override;
 

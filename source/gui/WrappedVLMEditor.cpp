@@ -2,8 +2,8 @@
 
 #include "core/PluginProcessor.h"
 
-WrappedVLMEditor::WrappedVLMEditor (QRV::PluginProcessor& processor)
-    : juce::AudioProcessorEditor (processor), content (processor)
+WrappedVLMEditor::WrappedVLMEditor (QRV::PluginProcessor& owner)
+    : juce::AudioProcessorEditor (owner), content (owner)
 {
     addAndMakeVisible (content);
     setResizable (true, false);

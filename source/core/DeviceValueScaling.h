@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+
+namespace QRV
+{
+// The one rule by which parameter values become the unit's whole numbers and
+// back. Parameter numbers are the unit's (0 to 22).
+class DeviceValueScaling
+{
+public:
+    static constexpr int modeNumber = 10;
+    static constexpr int dualMonoModeOffset = 12;
+
+    // The value the unit is sent for a parameter value in its own range, or
+    // nothing for numbers the unit is never sent and for non-finite values.
+    static std::optional<float> toDevice (int number, float value, bool dualMono);
+
+    // The unit's value as a value in the parameter's own range (before the
+    // parameter snaps it), or nothing for numbers without a parameter and for
+    // non-finite values. The bool parameters come back as exactly 0 or 1.
+    static std::optional<float> fromDevice (int number, float deviceValue, bool dualMono);
+
+    // Nearest whole number, halves away from zero; never "-0".
+    static float roundToWhole (float value);
+
+    static bool isBoolNumber (int number) { return number == 5 || number == 14 || number == 22; }
+    static bool hasParameter (int number) { return number >= 0 && number <= 22 && number != 4 && number != 9 && number != 13; }
+};
+} // namespace QRV

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <array>
+#include <atomic>
+#include <functional>
+
+namespace QRV
+{
+// Carries parameter changes made on other threads (host automation on the
+// audio thread, a state restore on a host thread) to the message thread.
+// Posting takes no lock and allocates nothing: one fixed slot per parameter
+// number keeps the latest value; the message thread collects them.
+class ParameterHandOff : private juce::Timer
+{
+public:
+    static constexpr int numSlots = 23;
+    using Receiver = std::function<void (int number, float value)>;
+
+    explicit ParameterHandOff (Receiver receiver);
+    ~ParameterHandOff() override;
+
+    // Any thread. Numbers outside the slot table are dropped.
+    void post (int number, float value) noexcept;
+
+    // Message thread: hands every waiting value to the receiver now.
+    void deliverPending();
+
+private:
+    void timerCallback() override { deliverPending(); }
+
+    Receiver receiver;
+    std::array<std::atomic<float>, numSlots> values {};
+    std::array<std::atomic<bool>, numSlots> waiting {};
+    std::atomic<bool> anyWaiting { false };
+};
+} // namespace QRV
