@@ -1,0 +1,44 @@
+# Development tools: the simulated unit (a test fixture and demo peer) and its client library.
+# Plain C++17 and POSIX sockets, no JUCE, so they build in seconds.
+
+get_filename_component(QRV_SIMULATED_UNIT_DIR "${CMAKE_CURRENT_LIST_DIR}/../tools/simulated_unit" ABSOLUTE)
+
+find_package(Threads REQUIRED)
+
+add_executable(qrv_simulated_unit
+    "${QRV_SIMULATED_UNIT_DIR}/main.cpp"
+    "${QRV_SIMULATED_UNIT_DIR}/ControlCommands.cpp"
+    "${QRV_SIMULATED_UNIT_DIR}/ControlServer.cpp"
+    "${QRV_SIMULATED_UNIT_DIR}/DataStreamer.cpp"
+    "${QRV_SIMULATED_UNIT_DIR}/DiscoveryResponder.cpp"
+    "${QRV_SIMULATED_UNIT_DIR}/FaultSettings.cpp"
+    "${QRV_SIMULATED_UNIT_DIR}/HttpConnection.cpp"
+    "${QRV_SIMULATED_UNIT_DIR}/HttpServer.cpp"
+    "${QRV_SIMULATED_UNIT_DIR}/Ipv4.cpp"
+    "${QRV_SIMULATED_UNIT_DIR}/MeterMotion.cpp"
+    "${QRV_SIMULATED_UNIT_DIR}/RequestRecord.cpp"
+    "${QRV_SIMULATED_UNIT_DIR}/SendGuard.cpp"
+    "${QRV_SIMULATED_UNIT_DIR}/SimulatedUnit.cpp"
+    "${QRV_SIMULATED_UNIT_DIR}/SocketHandle.cpp"
+    "${QRV_SIMULATED_UNIT_DIR}/StopFlag.cpp"
+    "${QRV_SIMULATED_UNIT_DIR}/StreamDatagram.cpp"
+    "${QRV_SIMULATED_UNIT_DIR}/TextEscaping.cpp"
+    "${QRV_SIMULATED_UNIT_DIR}/UnitOptions.cpp"
+    "${QRV_SIMULATED_UNIT_DIR}/UnitPages.cpp"
+    "${QRV_SIMULATED_UNIT_DIR}/UnitState.cpp")
+set_target_properties(qrv_simulated_unit PROPERTIES OUTPUT_NAME qrv-simulated-unit)
+target_compile_features(qrv_simulated_unit PRIVATE cxx_std_17)
+target_compile_options(qrv_simulated_unit PRIVATE -Wall -Wextra -Wpedantic)
+target_link_libraries(qrv_simulated_unit PRIVATE Threads::Threads)
+
+add_library(qrv_simulated_unit_control STATIC
+    "${QRV_SIMULATED_UNIT_DIR}/SimulatedUnitControl.cpp"
+    "${QRV_SIMULATED_UNIT_DIR}/TextEscaping.cpp")
+target_include_directories(qrv_simulated_unit_control PUBLIC "${QRV_SIMULATED_UNIT_DIR}")
+target_compile_features(qrv_simulated_unit_control PUBLIC cxx_std_17)
+target_compile_options(qrv_simulated_unit_control PRIVATE -Wall -Wextra -Wpedantic)
+target_link_libraries(qrv_simulated_unit_control PUBLIC Threads::Threads)
+# Tests that start the unit need it built first and find it through this definition.
+add_dependencies(qrv_simulated_unit_control qrv_simulated_unit)
+target_compile_definitions(qrv_simulated_unit_control
+    PUBLIC QRV_SIMULATED_UNIT_EXECUTABLE="$<TARGET_FILE:qrv_simulated_unit>")
