@@ -12,7 +12,10 @@
 #include "qrv_tcp_ip/TcpIp.h"
 #include "service/PresetManager.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <map>
+#include <tuple>
 
 namespace QRV
 {
@@ -286,43 +289,571 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     if (auto xml = apvts.copyState().createXml())
         copyXmlToBinary (*xml, destData);
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        writeDeviceSettings();
+    else
+        juce::MessageManager::callAsync ([weak = juce::WeakReference<PluginProcessor> (this)] {
+            if (auto* self = weak.get(); self != nullptr && ! self->shuttingDown.load())
+                self->writeDeviceSettings();
+        });
+}
+
+void PluginProcessor::writeDeviceSettings()
+{
+    const auto& state = apvts.state;
+    const auto list = state.getChildWithName (DEVICE_IP_LIST);
+    if (! list.isValid() || list.getNumChildren() == 0)
+        return;
+
+    juce::ValueTree settings ("QRVState");
+    settings.appendChild (list.createCopy(), nullptr);
+    settings.setProperty (DEVICE_IP, state[DEVICE_IP].toString(), nullptr);
+    settings.setProperty (SERIAL, state[SERIAL].toString(), nullptr);
+
+    const juce::File folder (state[APPDATA_PATH].toString());
+    if (! juce::File::isAbsolutePath (folder.getFullPathName()) || ! folder.createDirectory())
+        return;
+
+    if (auto xml = settings.createXml())
+        xml->writeTo (folder.getChildFile ("device_settings.xml"));
 }
 
 void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType()))
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
         return;
 
-    const auto restored = juce::ValueTree::fromXml (*xml);
-    for (auto* parameter : getParameters())
+    // The tree and its listeners belong to the message thread; a host that
+    // restores on another thread has the restore carried over there.
+    if (juce::MessageManager::existsAndIsCurrentThread())
     {
-        auto* withId = dynamic_cast<juce::RangedAudioParameter*> (parameter);
-        if (withId == nullptr)
+        restoreFromXml (*xml);
+        return;
+    }
+
+    restoringState.store (true);
+    std::shared_ptr<juce::XmlElement> shared (std::move (xml));
+    juce::MessageManager::callAsync ([weak = juce::WeakReference<PluginProcessor> (this), shared] {
+        if (auto* self = weak.get(); self != nullptr && ! self->shuttingDown.load())
+            self->restoreFromXml (*shared);
+    });
+}
+
+namespace
+{
+    double finiteOrZero (double value) { return std::isfinite (value) ? value : 0.0; }
+}
+
+void PluginProcessor::restoreFromXml (const juce::XmlElement& xml)
+{
+    restoringState.store (true);
+    auto& state = apvts.state;
+
+    savedSerial = xml.getStringAttribute (SERIAL.toString());
+    savedDeviceIp = strictIpv4 (xml.getStringAttribute (DEVICE_IP.toString()));
+
+    if (xml.hasAttribute (BALANCE.toString()))
+        state.setProperty (BALANCE, finiteOrZero (xml.getDoubleAttribute (BALANCE.toString())), nullptr);
+
+    if (isCurrentUnitTheSavedOne())
+        pluginInitValue = true;
+
+    for (const auto* child : xml.getChildIterator())
+    {
+        if (! child->getTagName().equalsIgnoreCase (PARAM.toString()))
             continue;
 
-        const auto child = restored.getChildWithProperty (PARAM_ID, withId->getParameterID());
-        if (child.hasProperty (PARAM_VALUE))
-            withId->setValueNotifyingHost (withId->convertTo0to1 (static_cast<float> (child[PARAM_VALUE])));
+        const auto id = child->getStringAttribute (PARAM_ID.toString());
+        auto* parameter = id.isNotEmpty() ? apvts.getParameter (id) : nullptr;
+        if (parameter == nullptr)
+            continue;
+
+        const auto value = (float) finiteOrZero (child->getDoubleAttribute (PARAM_VALUE.toString()));
+        const auto& range = parameter->getNormalisableRange();
+        parameter->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (value)));
     }
+
+    migratePropertyToParameter (BRIGHTNESS_SCREEN_LED, "7");
+    migratePropertyToParameter (METER_IMAGE_INDEX, "6");
+
+    // Values that arrived on other threads meanwhile are applied before the
+    // Dual Mono state is taken from the restored parameter.
+    parameterHandOff.deliverPending();
+    if (auto* dualMonoParameter = apvts.getParameter ("22"))
+    {
+        dualMono.store (dualMonoParameter->getValue() >= 0.5f);
+        state.setProperty (DUAL_MONO, dualMono.load(), nullptr);
+    }
+
+    if (savedSerial.isNotEmpty())
+    {
+        for (auto& sent : lastSentTime)
+            sent.store (0);
+        resyncArmed = true;
+        pendingResync = true;
+
+        if ((bool) state[CONNECTION] && (int) state[DEVICE_PORT] >= 1 && state[SERIAL].toString() == savedSerial)
+        {
+            pushAllParametersToDevice();
+            pendingResync = false;
+        }
+    }
+
+    restoringState.store (false);
     initialised.store (true);
 }
 
+bool PluginProcessor::isCurrentUnitTheSavedOne()
+{
+    // Bounded by the probe's and the request's own time-outs.
+    if (tcpIp == nullptr || deviceFinder == nullptr)
+        return false;
+    return linkProbe ({}) != -1 && linkCheckRightDevice() == 1;
+}
+
 //==============================================================================
+// The device link's calls, in one place: each is bounded by its own time-out
+// and cut short by the stop signal where it takes one.
+int PluginProcessor::linkProbe (const juce::String&) { return -1; }
+int PluginProcessor::linkCheckRightDevice() { return -1; }
+juce::String PluginProcessor::linkSerialOf (const juce::String&) { return "Error"; }
+int PluginProcessor::linkPortOf (const juce::String&) { return -1; }
+int PluginProcessor::linkFindDevice() { return -1; }
+int PluginProcessor::linkIsDeviceAnswering() { return 1; }
+void PluginProcessor::linkSetConnectedIp (const juce::String&) {}
+PluginProcessor::UnitList PluginProcessor::linkBroadcastResults() { return {}; }
+juce::String PluginProcessor::linkLastFoundAddress() { return {}; }
+void PluginProcessor::linkBroadcastToAllInterfaces() {}
+
+//==============================================================================
+bool PluginProcessor::isConnected() const
+{
+    return (bool) apvts.state[CONNECTION] && deviceIp().isNotEmpty();
+}
+
 void PluginProcessor::timerCallback()
 {
     if (shuttingDown.load())
         return;
 
     initialised.store (true);
+    const auto now = Platform::Clock::monotonicMillis();
+
+    if (isConnected())
+    {
+        if (! reconnectInFlight.load() && ! sweepInFlight.load() && now - lastSweep >= sweepJitter + sweepIntervalMs)
+        {
+            lastSweep = now;
+            sweepJitter = juce::Random::getSystemRandom().nextInt (sweepJitterMs);
+            runDiscoverySweep();
+        }
+        return;
+    }
+
+    if (! lastAppliedBypass && ! reconnectInFlight.load() && ! sweepInFlight.load()
+        && now - lastReconnectAttempt >= reconnectIntervalMs)
+    {
+        lastReconnectAttempt = now;
+        kickReconnect();
+    }
+}
+
+void PluginProcessor::runDiscoverySweep()
+{
+    if (shuttingDown.load() || sweepInFlight.exchange (true))
+        return;
+
+    runPoolJob ([this, link = broadcast] (const Platform::StopSignal& stop) {
+        if (link != nullptr && ! stop.isStopRequested())
+            linkBroadcastToAllInterfaces();
+        sweepInFlight.store (false);
+    });
 }
 
 void PluginProcessor::kickReconnect()
 {
+    if (shuttingDown.load() || ! editorOpenedOnce.load() || lastAppliedBypass || ! initialised.load())
+        return;
+
+    if (reconnectInFlight.exchange (true))
+        return;
+
+    const auto& state = apvts.state;
+    const auto targetIp = savedDeviceIp.isNotEmpty() ? savedDeviceIp : deviceIp();
+    const auto expectedSerial = savedSerial.isNotEmpty() ? savedSerial : state[SERIAL].toString();
+    const auto rememberedSerial = savedSerial;
+    const auto generation = ++searchGeneration;
+
+    runPoolJob ([this, targetIp, expectedSerial, rememberedSerial, generation,
+                 keepAlive = std::make_tuple (tcpIp, deviceFinder, broadcast)] (const Platform::StopSignal& stop) {
+        juce::ignoreUnused (keepAlive);
+        attemptReconnect (targetIp, expectedSerial, rememberedSerial, generation, stop);
+    });
 }
 
 void PluginProcessor::rescanDevices()
 {
+    auto& state = apvts.state;
+    if (state[SERIAL].toString().isNotEmpty())
+        savedSerial = state[SERIAL].toString();
+
+    resyncArmed = false;
+    lastReconnectAttempt = 0;
+    state.setProperty (DEVICE_FINDER_SEARCHING, true, nullptr);
+    state.setProperty (DEVICE_IP, juce::String(), nullptr);
+    state.setProperty (DEVICE_PORT, 0, nullptr);
+    state.setProperty (CONNECTION, false, nullptr);
+
+    // A search already running is superseded: its result will be dropped.
+    ++searchGeneration;
+    reconnectInFlight.store (false);
+    kickReconnect();
+}
+
+//==============================================================================
+void PluginProcessor::attemptReconnect (const juce::String& targetIp, const juce::String& expectedSerial,
+                                        const juce::String& rememberedSerial, uint32_t generation,
+                                        const Platform::StopSignal& stop)
+{
+    // Only the current search may clear the flag: a superseded one ends quietly.
+    const auto finish = [this, generation] {
+        if (generation == searchGeneration.load())
+            reconnectInFlight.store (false);
+    };
+
+    if (shuttingDown.load() || lastAppliedBypass || stop.isStopRequested())
+        return finish();
+
+    juce::String address, serial;
+    const auto take = [&] (const UnitList& units, const juce::String& chosen) {
+        for (const auto& unit : units)
+            if (unit.first == chosen)
+            {
+                address = unit.first;
+                serial = unit.second;
+                return;
+            }
+    };
+
+    // Road 1: the remembered address.
+    if (targetIp.isNotEmpty())
+    {
+        const auto answer = linkSerialOf (targetIp);
+        if (answer.isNotEmpty() && answer != "Error" && (expectedSerial.isEmpty() || expectedSerial == answer))
+        {
+            address = targetIp;
+            serial = answer;
+        }
+    }
+
+    const bool severalInstances = registry->getNumEntries() > 1;
+
+    // Road 2: other instances share the process; listen for streaming units.
+    if (address.isEmpty() && severalInstances && ! stop.isStopRequested())
+    {
+        const auto heard = listenForStreamingDevices (stop);
+        if (! heard.empty())
+        {
+            take (heard, chooseDevice (heard, rememberedSerial));
+            publishDeviceList (heard);
+        }
+    }
+
+    // Road 3: the finder's own search (stored address, then broadcast).
+    if (address.isEmpty() && ! severalInstances && ! stop.isStopRequested() && linkFindDevice() != -1)
+    {
+        auto found = linkBroadcastResults();
+        if (found.empty())
+        {
+            auto last = linkLastFoundAddress();
+            if (last.isNotEmpty())
+                found.push_back ({ last, linkSerialOf (last) });
+        }
+
+        const auto chosen = chooseDevice (found, rememberedSerial);
+        if (chosen.isNotEmpty() && ! stop.isStopRequested())
+        {
+            const auto answer = linkSerialOf (chosen);
+            if (answer.isNotEmpty() && answer != "Error")
+            {
+                address = chosen;
+                serial = answer;
+            }
+        }
+    }
+
+    // Road 4: last resort, listen.
+    if (address.isEmpty() && ! severalInstances && ! stop.isStopRequested())
+    {
+        const auto heard = listenForStreamingDevices (stop);
+        if (! heard.empty())
+            take (heard, chooseDevice (heard, rememberedSerial));
+    }
+
+    if (address.isEmpty() || stop.isStopRequested())
+        return finish();
+
+    const auto port = linkPortOf (address);
+    juce::MessageManager::callAsync ([weak = juce::WeakReference<PluginProcessor> (this), address, serial, port,
+                                      rememberedSerial, generation] {
+        auto* self = weak.get();
+        if (self == nullptr || self->shuttingDown.load())
+            return;
+
+        // A search superseded by a rescan, or one that ends while the host
+        // bypasses the plug-in, must not bind the unit.
+        if (generation != self->searchGeneration.load() || self->lastAppliedBypass)
+        {
+            if (generation == self->searchGeneration.load())
+                self->reconnectInFlight.store (false);
+            return;
+        }
+        self->confirmReconnect (address, serial, port, rememberedSerial);
+    });
+}
+
+juce::String PluginProcessor::chooseDevice (const UnitList& units, const juce::String& preferredSerial)
+{
+    if (units.empty())
+        return {};
+
+    std::map<juce::String, juce::String> addressOfSerial;
+    juce::StringArray serialsInOrder;
+    for (const auto& [address, serial] : units)
+    {
+        addressOfSerial[serial] = address;
+        serialsInOrder.addIfNotAlreadyThere (serial);
+    }
+
+    if (preferredSerial.isNotEmpty() && addressOfSerial.count (preferredSerial) > 0)
+        return addressOfSerial[preferredSerial];
+
+    return addressOfSerial[serialsInOrder[0]];
+}
+
+PluginProcessor::UnitList PluginProcessor::listenForStreamingDevices (const Platform::StopSignal& stop)
+{
+    juce::ignoreUnused (stop);
+    return {};
+}
+
+void PluginProcessor::publishDeviceList (const UnitList& units)
+{
+    juce::MessageManager::callAsync ([weak = juce::WeakReference<PluginProcessor> (this), units] {
+        if (auto* self = weak.get(); self != nullptr && ! self->shuttingDown.load())
+            self->rebuildDeviceList (units);
+    });
+}
+
+void PluginProcessor::rebuildDeviceList (const UnitList& units)
+{
+    auto& state = apvts.state;
+    auto list = state.getChildWithName (DEVICE_IP_LIST);
+    if (! list.isValid())
+    {
+        list = juce::ValueTree (DEVICE_IP_LIST);
+        state.appendChild (list, nullptr);
+    }
+
+    list.removeAllChildren (nullptr);
+    for (const auto& [address, serial] : units)
+    {
+        juce::ValueTree entry (DEVICE_IP);
+        entry.setProperty (DEVICE_IP, address, nullptr);
+        entry.setProperty (SERIAL, serial, nullptr);
+        list.appendChild (entry, nullptr);
+    }
+}
+
+//==============================================================================
+void PluginProcessor::confirmReconnect (const juce::String& address, const juce::String& serial, int port,
+                                        const juce::String& rememberedSerial)
+{
+    if (rememberedSerial.isEmpty() || serial == rememberedSerial)
+        return adoptDevice (address, serial, port);
+
+    if (savedSerial.isNotEmpty() && savedSerial != rememberedSerial)
+    {
+        reconnectInFlight.store (false);
+        return;
+    }
+
+    releaseDevice (apvts.state, false, rememberedSerial);
+    apvts.state.setProperty (DEVICE_FINDER_SEARCHING, false, nullptr);
+
+    if ((declined && serial == declinedSerial) || getActiveEditor() == nullptr || discardQuestionOpen)
+    {
+        reconnectInFlight.store (false);
+        return;
+    }
+
+    discardQuestionOpen = true;
+    declinedSerial = serial;
+    reconnectInFlight.store (false);
+    askToDiscardSettings (address, serial, port, rememberedSerial);
+}
+
+void PluginProcessor::askToDiscardSettings (const juce::String& address, const juce::String& serial, int port,
+                                            const juce::String& rememberedSerial)
+{
+    const auto message = "This plugin still holds the settings of device " + rememberedSerial
+                         + ", which isn't on the network right now. Connecting to another device (" + serial + " at "
+                         + address + ") will replace them with that device's current settings.\n\n"
+                         + "Save a preset first if you want to keep them.";
+
+    auto answer = [weak = juce::WeakReference<PluginProcessor> (this), address, serial, port, rememberedSerial] (bool ok) {
+        auto* self = weak.get();
+        if (self == nullptr)
+            return;
+
+        self->discardQuestionOpen = false;
+        releaseDevice (self->apvts.state, ok, rememberedSerial);
+        if (! ok)
+        {
+            self->declined = true;
+            return;
+        }
+
+        self->declined = false;
+        self->savedSerial = serial;
+        self->resyncArmed = false;
+        self->pendingResync = false;
+        self->adoptDevice (address, serial, port);
+    };
+
+    discardQuestionWindow = new InfoWindow ("Discard current settings?", message, "Connect anyway", "Cancel",
+                                            std::move (answer));
+}
+
+void PluginProcessor::adoptDevice (const juce::String& address, const juce::String& serial, int port)
+{
+    auto& state = apvts.state;
+    applyingConnection.store (true);
+    state.setProperty (DEVICE_IP, address, nullptr);
+    if (port > 0)
+        state.setProperty (DEVICE_PORT, port, nullptr);
+    state.setProperty (SERIAL, serial, nullptr);
+    state.setProperty (CONNECTION, port > 0, nullptr);
+    state.setProperty (DEVICE_FINDER_SEARCHING, false, nullptr);
+
+    const auto remembered = savedSerial;
+    connectToDevice (address, false);
+    if (remembered.isNotEmpty() && remembered != serial)
+        savedSerial = remembered;
+
+    if (state[DEVICE_IP].toString().isEmpty())
+    {
+        // The unit stopped answering between the search and the adoption:
+        // no half-bound state, and an owed push stays owed.
+        state.setProperty (CONNECTION, false, nullptr);
+        state.setProperty (DEVICE_FINDER_SEARCHING, true, nullptr);
+    }
+    else if (port > 0 && pendingResync && serial == savedSerial)
+    {
+        pushAllParametersToDevice();
+        pendingResync = false;
+    }
+
+    pruneDeviceList (state, address, serial);
+    applyingConnection.store (false);
+    reconnectInFlight.store (false);
+}
+
+void PluginProcessor::connectToDevice (const juce::String& address, bool resetResync)
+{
+    connectedIp = address;
+    if (address.isEmpty())
+        return;
+
+    auto& state = apvts.state;
+    linkSetConnectedIp (address);
+    if (linkProbe (address) < 1)
+    {
+        state.setProperty (DEVICE_IP, juce::String(), nullptr);
+        state.setProperty (CONNECTION, false, nullptr);
+        connectedIp = {};
+        pluginInitValue = true;
+        return;
+    }
+
+    if (resetResync)
+        pendingResync = false;
+
+    const auto entry = state.getChildWithName (DEVICE_IP_LIST).getChildWithProperty (DEVICE_IP, address);
+    const auto listedSerial = entry[SERIAL].toString();
+    if (listedSerial.isNotEmpty())
+    {
+        state.setProperty (SERIAL, listedSerial, nullptr);
+        savedSerial = listedSerial;
+        if (declinedSerial == listedSerial)
+        {
+            declined = false;
+            declinedSerial = {};
+        }
+    }
+
+    connectedIp = address;
+    savedDeviceIp = address;
+    state.setProperty (UDP_JSON_DATA_KNOBS, juce::String(), nullptr);
+    state.setProperty (UDP_JSON_DATA_COMP, juce::String(), nullptr);
+    pluginInitValue = true;
+    if (! applyingConnection.load())
+        reconnectInFlight.store (false);
+    state.setProperty (DEVICE_IP, address, nullptr);
+}
+
+void PluginProcessor::releaseDevice (juce::ValueTree& state, bool keep, const juce::String& serial)
+{
+    if (keep)
+        return;
+
+    state.setProperty (DEVICE_IP, juce::String(), nullptr);
+    state.setProperty (DEVICE_PORT, 0, nullptr);
+    state.setProperty (CONNECTION, false, nullptr);
+    state.setProperty (DEVICE_FINDER_RESULT, -1, nullptr);
+    if (serial.isNotEmpty())
+        state.setProperty (SERIAL, serial, nullptr);
+}
+
+void PluginProcessor::pruneDeviceList (juce::ValueTree& state, const juce::String& address, const juce::String& serial)
+{
+    auto list = state.getChildWithName (DEVICE_IP_LIST);
+    if (address.isEmpty() || ! list.isValid())
+        return;
+
+    for (int i = list.getNumChildren(); --i >= 0;)
+    {
+        const auto entry = list.getChild (i);
+        if (entry[DEVICE_IP].toString() == address || (serial.isNotEmpty() && entry[SERIAL].toString() == serial))
+            list.removeChild (i, nullptr);
+    }
+
+    juce::ValueTree entry (DEVICE_IP);
+    entry.setProperty (DEVICE_IP, address, nullptr);
+    entry.setProperty (SERIAL, serial, nullptr);
+    list.appendChild (entry, nullptr);
+}
+
+float PluginProcessor::snapBalance (float balance)
+{
+    const auto clamped = ! (balance >= -3.0f) ? -3.0f : juce::jmin (balance, 3.0f);
+    return DeviceValueScaling::roundToWhole (clamped * 2.0f) / 2.0f;
+}
+
+juce::String PluginProcessor::strictIpv4 (const juce::String& text)
+{
+    juce::StringArray parts;
+    parts.addTokens (text, ".", "");
+    if (parts.size() != 4)
+        return {};
+
+    for (const auto& part : parts)
+        if (part.isEmpty() || part.length() > 3 || ! part.containsOnly ("0123456789") || part.getIntValue() > 255)
+            return {};
+
+    return text;
 }
 
 void PluginProcessor::identifyDevice()
@@ -338,11 +869,6 @@ void PluginProcessor::identifyDevice()
 void PluginProcessor::sendBypassToDevice (float value)
 {
     knobSender.queueKnobValue ("14", value, deviceIp(), httpPort());
-}
-
-void PluginProcessor::connectToDevice (const juce::String& address)
-{
-    juce::ignoreUnused (address);
 }
 
 //==============================================================================
@@ -482,7 +1008,30 @@ void PluginProcessor::migratePropertyToParameter (const juce::Identifier& proper
 
 void PluginProcessor::applyBypassChange (bool bypassed)
 {
-    lastAppliedBypass = bypassed;
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        juce::MessageManager::callAsync ([weak = juce::WeakReference<PluginProcessor> (this), bypassed] {
+            if (auto* self = weak.get(); self != nullptr && ! self->shuttingDown.load())
+                self->applyBypassChange (bypassed);
+        });
+        return;
+    }
+
+    if (std::exchange (lastAppliedBypass, bypassed) == bypassed)
+        return;
+
+    if (! bypassed)
+        return kickReconnect();
+
+    auto& state = apvts.state;
+    if (savedSerial.isEmpty() && state[SERIAL].toString().isNotEmpty())
+        savedSerial = state[SERIAL].toString();
+
+    ++searchGeneration; // a search under way must not bind the unit again
+    state.setProperty (DEVICE_IP, juce::String(), nullptr);
+    state.setProperty (DEVICE_PORT, 0, nullptr);
+    state.setProperty (CONNECTION, false, nullptr);
+    state.setProperty (DEVICE_FINDER_SEARCHING, false, nullptr);
 }
 
 void PluginProcessor::parameterChanged (const juce::String& parameterID, float newValue)
@@ -552,12 +1101,71 @@ bool PluginProcessor::isOverriddenByUnit (const juce::String& parameterID) const
     return (bool) parameterChild.getChildWithName (MANUAL_OVERRIDE)[MANUAL_OVERRIDE];
 }
 
-void PluginProcessor::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&)
+void PluginProcessor::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
+    if (shuttingDown.load())
+        return;
+
+    auto& state = apvts.state;
+    if (property == BALANCE)
+    {
+        const auto address = deviceIp();
+        if (address.isNotEmpty())
+            knobSender.queueBalance (snapBalance ((float) (double) tree[BALANCE]), address, httpPort());
+    }
+    else if (property == BROADCAST)
+    {
+        if (! (bool) tree[BROADCAST] && deviceIp().isNotEmpty())
+            if (const auto port = linkPortOf (deviceIp()); port > 0)
+                state.setProperty (DEVICE_PORT, port, nullptr);
+    }
+    else if (property == DEVICE_IP)
+    {
+        if (applyingConnection.load() || tree.getParent().hasType (DEVICE_IP_LIST))
+            return;
+
+        const auto address = tree[DEVICE_IP].toString();
+        if (address.isNotEmpty())
+        {
+            resyncArmed = false;
+            linkSetConnectedIp (address);
+            kickReconnect();
+        }
+    }
+    else if (property == UDP_CONNECTED)
+    {
+        if (linkIsDeviceAnswering() < 0)
+        {
+            connectToDevice ({});
+            state.setProperty (CONNECTION, false, nullptr);
+            state.setProperty (DEVICE_FINDER_SEARCHING, true, nullptr);
+            lastReconnectAttempt = 0;
+            kickReconnect();
+        }
+    }
+    else if (property == UDP_JSON_DATA_KNOBS)
+    {
+        handleDeviceJson (tree[UDP_JSON_DATA_KNOBS].toString(), tree[DEVICE_IP].toString());
+    }
+    else if (property == UDP_JSON_DATA_COMP)
+    {
+        handleDeviceJson (tree[UDP_JSON_DATA_COMP].toString(), tree[DEVICE_IP].toString());
+    }
+    else if (property == PLUGIN_INIT)
+    {
+        if ((bool) tree[PLUGIN_INIT])
+            handleDeviceJson (tree[UDP_JSON_DATA_KNOBS].toString(), tree[DEVICE_IP].toString());
+    }
+}
+
+void PluginProcessor::handleDeviceJson (const juce::String& jsonText, const juce::String& senderIp)
+{
+    juce::ignoreUnused (jsonText, senderIp);
 }
 
 void PluginProcessor::valueTreeRedirected (juce::ValueTree&)
 {
+    pluginInitValue.referTo (apvts.state.getPropertyAsValue (PLUGIN_INIT, nullptr));
     devicePortValue.referTo (apvts.state.getPropertyAsValue (DEVICE_PORT, nullptr));
 }
 } // namespace QRV

@@ -11,9 +11,12 @@
 #include "core/SwitchLayoutRow.h"
 #include "core/ParameterHandOff.h"
 #include "link/KnobBatchProcessor.h"
+#include "gui/InfoWindow.h"
 #include "platform/StopSignal.h"
 
-class InfoWindow;
+#include <utility>
+#include <vector>
+
 
 namespace Service
 {
@@ -44,6 +47,9 @@ public:
     static constexpr int poolThreads = 3;
     static constexpr int poolJobWaitMs = 10000;
     static constexpr int defaultHttpPort = 80;
+    static constexpr int64_t sweepIntervalMs = 15000;
+    static constexpr int sweepJitterMs = 5000;
+    static constexpr int64_t reconnectIntervalMs = 5000;
 
     PluginProcessor();
     ~PluginProcessor() override;
@@ -71,10 +77,40 @@ public:
 
     //==============================================================================
     // Device management entry points used by the editor and the registry.
+    using UnitList = std::vector<std::pair<juce::String, juce::String>>; // (address, serial) in order
+
     void kickReconnect();
     void rescanDevices();
     void identifyDevice();
-    void connectToDevice (const juce::String& address);
+    void connectToDevice (const juce::String& address, bool resetResync = true);
+    void runDiscoverySweep();
+
+    // The reconnect search (pool thread) and its hand-over to the message thread.
+    void attemptReconnect (const juce::String& targetIp, const juce::String& expectedSerial,
+                           const juce::String& rememberedSerial, uint32_t generation,
+                           const Platform::StopSignal& stop);
+    void confirmReconnect (const juce::String& address, const juce::String& serial, int port,
+                           const juce::String& rememberedSerial);
+    void adoptDevice (const juce::String& address, const juce::String& serial, int port);
+    UnitList listenForStreamingDevices (const Platform::StopSignal& stop);
+    void publishDeviceList (const UnitList& units);
+    void rebuildDeviceList (const UnitList& units);
+
+    static juce::String chooseDevice (const UnitList& units, const juce::String& preferredSerial);
+    static void releaseDevice (juce::ValueTree& state, bool keep, const juce::String& serial);
+    static void pruneDeviceList (juce::ValueTree& state, const juce::String& address, const juce::String& serial);
+
+    // Balance as the unit takes it: clamped to -3..3, in steps of 0.5.
+    static float snapBalance (float balance);
+
+    // A dotted IPv4 address as text, or empty when the text is anything else.
+    static juce::String strictIpv4 (const juce::String& text);
+
+    // The JSON intake of the unit's knob and meter reports.
+    void handleDeviceJson (const juce::String& jsonText, const juce::String& senderIp);
+
+    // True while CONNECTION holds and a unit address is set.
+    bool isConnected() const;
     void receiveFromOtherInstance (const juce::String& deviceIp, int parameterNumber, float deviceValue);
     void applyBypassChange (bool bypassed);
 
@@ -142,7 +178,7 @@ public:
     juce::String declinedSerial;
     bool declined = false;
     bool discardQuestionOpen = false;
-    juce::Component::SafePointer<juce::Component> discardQuestionWindow;
+    juce::Component::SafePointer<InfoWindow> discardQuestionWindow;
     juce::OwnedArray<KnobLayoutRow> knobLayout;
     juce::OwnedArray<SwitchLayoutRow> switchLayout;
     KnobBatchProcessor knobSender;
@@ -153,6 +189,10 @@ public:
     // Set while a state restore or a preset load applies its values: the Dual
     // Mono copy must not overwrite the channel-two values it brings.
     std::atomic<bool> restoringState { false };
+
+    // Counts reconnect searches; a search's result is dropped once a later
+    // search, a rescan or a host bypass has superseded it.
+    std::atomic<uint32_t> searchGeneration { 0 };
 
     // Shared with every pool job; set by the destructor before it waits for them.
     const std::shared_ptr<Platform::StopSignal> jobStop = Platform::StopSignal::create();
@@ -168,6 +208,22 @@ private:
 
     void buildLayoutTables();
     void setupDeviceLink();
+    void writeDeviceSettings();
+    bool isCurrentUnitTheSavedOne();
+
+    int linkProbe (const juce::String& address);
+    int linkCheckRightDevice();
+    juce::String linkSerialOf (const juce::String& address);
+    int linkPortOf (const juce::String& address);
+    int linkFindDevice();
+    int linkIsDeviceAnswering();
+    void linkSetConnectedIp (const juce::String& address);
+    UnitList linkBroadcastResults();
+    juce::String linkLastFoundAddress();
+    void linkBroadcastToAllInterfaces();
+    void restoreFromXml (const juce::XmlElement& xml);
+    void askToDiscardSettings (const juce::String& address, const juce::String& serial, int port,
+                               const juce::String& rememberedSerial);
     void setStartingState();
     void passThrough (juce::AudioBuffer<float>& buffer);
 

@@ -1,0 +1,32 @@
+#include "gui/InfoWindow.h"
+
+#include "gui/InfoWindowContent.h"
+
+InfoWindow::InfoWindow (const juce::String& title, const juce::String& message, const juce::String& okText,
+                        const juce::String& abortText, std::function<void (bool)> callback)
+    : juce::DocumentWindow (title, juce::Colour (backgroundColour), juce::DocumentWindow::closeButton, true),
+      answerCallback (std::move (callback))
+{
+    setContentOwned (new InfoWindowContent (message, okText, abortText, [this] (bool ok) { deliver (ok); }), false);
+    setUsingNativeTitleBar (true);
+    centreWithSize (340, 200);
+    setAlwaysOnTop (true);
+    setVisible (true);
+    toFront (true);
+}
+
+void InfoWindow::closeButtonPressed()
+{
+    deliver (false);
+}
+
+void InfoWindow::deliver (bool ok)
+{
+    if (! answered)
+    {
+        answered = true;
+        if (answerCallback)
+            answerCallback (ok);
+    }
+    delete this;
+}

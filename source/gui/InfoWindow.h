@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+// A small message box with an OK button, an optional abort button and an
+// answer callback. It shows itself on construction, answers at most once and
+// deletes itself when answered or closed; keep a SafePointer to follow it.
+class InfoWindow : public juce::DocumentWindow
+{
+public:
+    InfoWindow (const juce::String& title, const juce::String& message, const juce::String& okText,
+                const juce::String& abortText, std::function<void (bool)> answerCallback);
+
+    void closeButtonPressed() override;
+
+    static constexpr juce::uint32 backgroundColour = 0xff30514c;
+
+private:
+    void deliver (bool ok);
+
+    std::function<void (bool)> answerCallback;
+    bool answered = false;
+
+    JUCE_DECLARE_NON_COPYABLE (InfoWindow)
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+// The body of an InfoWindow: the message and its one or two buttons.
+class InfoWindowContent : public juce::Component, private juce::Button::Listener
+{
+public:
+    InfoWindowContent (const juce::String& message, const juce::String& okText, const juce::String& abortText,
+                       std::function<void (bool)> answer);
+    ~InfoWindowContent() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+private:
+    void buttonClicked (juce::Button*) override;
+    void addButton (juce::TextButton& button, const juce::String& text);
+
+    std::unique_ptr<juce::TextButton> okButton;
+    std::unique_ptr<juce::TextButton> abortButton;
+    juce::String message;
+    std::function<void (bool)> answer;
+
+    JUCE_DECLARE_NON_COPYABLE (InfoWindowContent)
+};

@@ -1,0 +1,292 @@
+// Device supervision, adoption and the state blob, without any network: the
+// rules that decide what the instance does with what it finds.
+#include <gtest/gtest.h>
+
+#include "core/PluginProcessor.h"
+#include "support/MessageLoop.h"
+
+#include <limits>
+
+using QRV::PluginProcessor;
+
+namespace
+{
+juce::ValueTree listEntry (const juce::String& address, const juce::String& serial)
+{
+    juce::ValueTree entry (QRV::DEVICE_IP);
+    entry.setProperty (QRV::DEVICE_IP, address, nullptr);
+    entry.setProperty (QRV::SERIAL, serial, nullptr);
+    return entry;
+}
+
+juce::StringArray listOf (const juce::ValueTree& state)
+{
+    juce::StringArray entries;
+    for (const auto& entry : state.getChildWithName (QRV::DEVICE_IP_LIST))
+        entries.add (entry[QRV::DEVICE_IP].toString() + "=" + entry[QRV::SERIAL].toString());
+    return entries;
+}
+
+juce::MemoryBlock blobOf (const juce::String& xmlText)
+{
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xmlText), blob);
+    return blob;
+}
+
+float plainValue (PluginProcessor& processor, const char* id)
+{
+    return processor.apvts.getRawParameterValue (id)->load();
+}
+} // namespace
+
+TEST (Supervision, ChooseDevice)
+{
+    using Units = PluginProcessor::UnitList;
+    const Units three { { "10.0.0.1", "A" }, { "10.0.0.2", "B" }, { "10.0.0.3", "A" } };
+
+    EXPECT_EQ (PluginProcessor::chooseDevice ({}, "A"), "");
+    EXPECT_EQ (PluginProcessor::chooseDevice (three, ""), "10.0.0.3");   // first serial, later address
+    EXPECT_EQ (PluginProcessor::chooseDevice (three, "B"), "10.0.0.2");  // the remembered one wins
+    EXPECT_EQ (PluginProcessor::chooseDevice (three, "Z"), "10.0.0.3");
+    EXPECT_EQ (PluginProcessor::chooseDevice ({ { "10.0.0.9", "Q" } }, ""), "10.0.0.9");
+}
+
+TEST (Supervision, PruneAndReleaseDeviceList)
+{
+    juce::ValueTree state ("VELMOR");
+    juce::ValueTree list (QRV::DEVICE_IP_LIST);
+    state.appendChild (list, nullptr);
+    for (auto [address, serial] : { std::pair { "A", "s1" }, { "B", "s2" }, { "C", "s1" } })
+        list.appendChild (listEntry (address, serial), nullptr);
+
+    PluginProcessor::pruneDeviceList (state, "B", "s1");
+    EXPECT_EQ (listOf (state), juce::StringArray ("B=s1"));
+
+    list.appendChild (listEntry ("A", "s3"), nullptr);
+    PluginProcessor::pruneDeviceList (state, "B", "");
+    EXPECT_EQ (listOf (state), juce::StringArray ("A=s3", "B="));
+
+    PluginProcessor::pruneDeviceList (state, "", "s3"); // no address: nothing
+    EXPECT_EQ (listOf (state).size(), 2);
+
+    state.setProperty (QRV::DEVICE_IP, "10.0.0.4", nullptr);
+    state.setProperty (QRV::CONNECTION, true, nullptr);
+    PluginProcessor::releaseDevice (state, true, "X");
+    EXPECT_EQ (state[QRV::DEVICE_IP].toString(), "10.0.0.4");
+    PluginProcessor::releaseDevice (state, false, "X");
+    EXPECT_EQ (state[QRV::DEVICE_IP].toString(), "");
+    EXPECT_FALSE ((bool) state[QRV::CONNECTION]);
+    EXPECT_EQ ((int) state[QRV::DEVICE_FINDER_RESULT], -1);
+    EXPECT_EQ (state[QRV::SERIAL].toString(), "X");
+}
+
+TEST (Supervision, BalanceAndAddressRules)
+{
+    struct Case
+    {
+        float balance, sent;
+    };
+    const Case balances[] { { 7, 3 }, { -3.2f, -3 }, { 0.74f, 0.5f }, { 0.75f, 1 }, { -0.2f, 0 },
+                            { std::numeric_limits<float>::quiet_NaN(), -3 }, { -0.25f, -0.5f } };
+    for (const auto& c : balances)
+    {
+        EXPECT_EQ (PluginProcessor::snapBalance (c.balance), c.sent) << c.balance;
+        EXPECT_FALSE (std::signbit (PluginProcessor::snapBalance (c.balance)) && c.sent == 0) << "-0 for " << c.balance;
+    }
+
+    for (auto good : { "10.0.0.1", "192.168.1.44", "0.0.0.0" })
+        EXPECT_EQ (PluginProcessor::strictIpv4 (good), good);
+    for (auto bad : { "", "192.168.1.300", "10.0.0", "10.0.0.1.2", "a.b.c.d", "10.0.0.1\r\nX: y", " 10.0.0.1", "1..2.3" })
+        EXPECT_EQ (PluginProcessor::strictIpv4 (bad), "") << bad;
+}
+
+TEST (Supervision, HostBypassReleasesTheUnitAndRemembersIt)
+{
+    PluginProcessor processor;
+    auto& state = processor.apvts.state;
+    state.setProperty (QRV::SERIAL, "VM1", nullptr);
+    state.setProperty (QRV::DEVICE_IP, "10.0.0.7", nullptr);
+    state.setProperty (QRV::DEVICE_PORT, 50001, nullptr);
+    state.setProperty (QRV::CONNECTION, true, nullptr);
+
+    processor.applyBypassChange (true);
+    EXPECT_EQ (processor.savedSerial, "VM1");
+    EXPECT_EQ (state[QRV::DEVICE_IP].toString(), "");
+    EXPECT_EQ ((int) state[QRV::DEVICE_PORT], 0);
+    EXPECT_FALSE ((bool) state[QRV::CONNECTION]);
+    EXPECT_FALSE ((bool) state[QRV::DEVICE_FINDER_SEARCHING]);
+
+    // The same state again changes nothing; no search starts while bypassed.
+    state.setProperty (QRV::DEVICE_FINDER_SEARCHING, true, nullptr);
+    processor.applyBypassChange (true);
+    EXPECT_TRUE ((bool) state[QRV::DEVICE_FINDER_SEARCHING]);
+    processor.editorOpenedOnce = true;
+    processor.initialised = true;
+    processor.kickReconnect();
+    EXPECT_FALSE (processor.reconnectInFlight.load());
+
+    // From another thread the change is carried to the message thread.
+    std::thread audio ([&] { processor.applyBypassChange (false); });
+    audio.join();
+    EXPECT_TRUE (processor.lastAppliedBypass);
+    EXPECT_TRUE (QrvTest::pumpUntil ([&] { return ! processor.lastAppliedBypass; }, 2000));
+}
+
+TEST (Supervision, NoSearchBeforeTheEditorAndTheFirstTick)
+{
+    PluginProcessor processor;
+    processor.kickReconnect();
+    EXPECT_FALSE (processor.reconnectInFlight.load());
+
+    processor.editorOpenedOnce = true;
+    processor.kickReconnect(); // not initialised yet
+    EXPECT_FALSE (processor.reconnectInFlight.load());
+
+    EXPECT_TRUE (QrvTest::pumpUntil ([&] { return processor.initialised.load(); }, 2000));
+}
+
+TEST (Supervision, RescanForgetsTheUnitAndRemembersItsSerial)
+{
+    PluginProcessor processor;
+    auto& state = processor.apvts.state;
+    state.setProperty (QRV::SERIAL, "VM2", nullptr);
+    state.setProperty (QRV::DEVICE_IP, "10.0.0.8", nullptr);
+    state.setProperty (QRV::CONNECTION, true, nullptr);
+    processor.resyncArmed = true;
+
+    processor.rescanDevices();
+    EXPECT_EQ (processor.savedSerial, "VM2");
+    EXPECT_FALSE (processor.resyncArmed);
+    EXPECT_TRUE ((bool) state[QRV::DEVICE_FINDER_SEARCHING]);
+    EXPECT_EQ (state[QRV::DEVICE_IP].toString(), "");
+    EXPECT_FALSE ((bool) state[QRV::CONNECTION]);
+}
+
+TEST (Supervision, AnotherUnitWithoutAnEditorIsReleasedAndNotAsked)
+{
+    PluginProcessor processor;
+    auto& state = processor.apvts.state;
+    processor.savedSerial = "MINE";
+    state.setProperty (QRV::DEVICE_IP, "10.0.0.9", nullptr);
+
+    processor.confirmReconnect ("10.0.0.10", "OTHER", 50001, "MINE");
+    EXPECT_EQ (state[QRV::DEVICE_IP].toString(), "");
+    EXPECT_EQ (state[QRV::SERIAL].toString(), "MINE");
+    EXPECT_FALSE ((bool) state[QRV::DEVICE_FINDER_SEARCHING]);
+    EXPECT_FALSE (processor.discardQuestionOpen);
+    EXPECT_EQ (processor.discardQuestionWindow.getComponent(), nullptr);
+}
+
+TEST (StateBlob, RoundTripRestoresValuesAndRemembersTheUnit)
+{
+    PluginProcessor source;
+    source.apvts.getParameter ("0")->setValueNotifyingHost (0.5f);
+    source.apvts.getParameter ("22")->setValueNotifyingHost (1.0f);
+    source.apvts.state.setProperty (QRV::BALANCE, 1.5, nullptr);
+    source.apvts.state.setProperty (QRV::SERIAL, "VM7", nullptr);
+    source.apvts.state.setProperty (QRV::DEVICE_IP, "10.0.0.5", nullptr);
+    QrvTest::pumpMessages (20);
+
+    juce::MemoryBlock blob;
+    source.getStateInformation (blob);
+    ASSERT_GT (blob.getSize(), 9u);
+    EXPECT_EQ (juce::String ((const char*) blob.getData(), 4), "VC2!");
+    EXPECT_EQ (static_cast<const char*> (blob.getData())[blob.getSize() - 1], 0);
+
+    PluginProcessor target;
+    target.apvts.getParameter ("15")->setValueNotifyingHost (0.2f);
+    target.setStateInformation (blob.getData(), (int) blob.getSize());
+    QrvTest::pumpMessages (30);
+
+    EXPECT_FLOAT_EQ (plainValue (target, "0"), plainValue (source, "0"));
+    EXPECT_FLOAT_EQ (plainValue (target, "15"), 0.0f); // restored, not copied by Dual Mono
+    EXPECT_TRUE (target.dualMono.load());
+    EXPECT_TRUE ((bool) target.apvts.state[QRV::DUAL_MONO]);
+    EXPECT_DOUBLE_EQ ((double) target.apvts.state[QRV::BALANCE], 1.5);
+    EXPECT_EQ (target.savedSerial, "VM7");
+    EXPECT_EQ (target.savedDeviceIp, "10.0.0.5");
+    EXPECT_TRUE (target.resyncArmed);
+    EXPECT_TRUE (target.pendingResync);
+    EXPECT_TRUE (target.initialised.load());
+    // The restore names the unit; it does not bind it.
+    EXPECT_EQ (target.apvts.state[QRV::DEVICE_IP].toString(), "");
+}
+
+TEST (StateBlob, RestoreRules)
+{
+    PluginProcessor processor;
+    const auto blob = blobOf (R"(<VELMOR DEVICE_IP="10.0.0.300" BALANCE="nan" BRIGHTNESS_SCREEN_LED="3">
+                                  <PARAM id="0" value="300"/><PARAM id="1" value="12.344"/>
+                                  <PARAM id="4" value="9"/><PARAM value="9"/><param id="2" value="inf"/></VELMOR>)");
+    processor.setStateInformation (blob.getData(), (int) blob.getSize());
+
+    EXPECT_FLOAT_EQ (plainValue (processor, "0"), 255.0f);
+    EXPECT_NEAR (plainValue (processor, "1"), 12.34f, 1.0e-4f);
+    EXPECT_FLOAT_EQ (plainValue (processor, "2"), 0.0f);
+    EXPECT_FLOAT_EQ (plainValue (processor, "7"), 3.0f);
+    EXPECT_EQ (processor.savedDeviceIp, "");
+    EXPECT_EQ (processor.savedSerial, "");
+    EXPECT_FALSE (processor.resyncArmed);
+    EXPECT_DOUBLE_EQ ((double) processor.apvts.state[QRV::BALANCE], 0.0);
+}
+
+TEST (StateBlob, MalformedBlobsChangeNothing)
+{
+    const auto good = blobOf (R"(<VELMOR SERIAL="S"><PARAM id="0" value="99"/></VELMOR>)");
+    auto shortLength = good;
+    static_cast<char*> (shortLength.getData())[4] = 0;
+    static_cast<char*> (shortLength.getData())[5] = 0;
+    auto wrongMagic = good;
+    static_cast<char*> (wrongMagic.getData())[0] = 'X';
+
+    const juce::MemoryBlock cases[] {
+        juce::MemoryBlock(),
+        juce::MemoryBlock (good.getData(), 8),
+        shortLength,
+        wrongMagic,
+        blobOf ("<OTHER><PARAM id=\"0\" value=\"99\"/></OTHER>"),
+        juce::MemoryBlock ("VC2!\x10\0\0\0<VELMOR <<bad", 20),
+    };
+    for (const auto& blob : cases)
+    {
+        PluginProcessor processor;
+        processor.setStateInformation (blob.getData(), (int) blob.getSize());
+        EXPECT_FLOAT_EQ (plainValue (processor, "0"), 0.0f);
+        EXPECT_FALSE (processor.initialised.load());
+        EXPECT_EQ (processor.savedSerial, "");
+    }
+}
+
+TEST (StateBlob, DeviceSettingsFileOnlyWhenUnitsAreKnown)
+{
+    const auto folder = juce::File::createTempFile ("settings");
+    PluginProcessor processor;
+    auto& state = processor.apvts.state;
+    state.setProperty (QRV::APPDATA_PATH, folder.getChildFile ("Quorvane/Velmora").getFullPathName(), nullptr);
+    const auto file = folder.getChildFile ("Quorvane/Velmora/device_settings.xml");
+
+    juce::MemoryBlock blob;
+    processor.getStateInformation (blob);
+    EXPECT_FALSE (file.exists());
+
+    auto list = state.getChildWithName (QRV::DEVICE_IP_LIST);
+    list.appendChild (listEntry ("10.0.0.1", "S1"), nullptr);
+    list.appendChild (listEntry ("10.0.0.2", "S2"), nullptr);
+    state.setProperty (QRV::DEVICE_IP, "10.0.0.2", nullptr);
+    state.setProperty (QRV::SERIAL, "S2", nullptr);
+    processor.getStateInformation (blob);
+
+    ASSERT_TRUE (file.existsAsFile());
+    const auto text = file.loadFileAsString();
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+    const auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "QRVState");
+    EXPECT_EQ (xml->getAttributeName (0), "DEVICE_IP");
+    EXPECT_EQ (xml->getStringAttribute ("DEVICE_IP"), "10.0.0.2");
+    EXPECT_EQ (xml->getStringAttribute ("SERIAL"), "S2");
+    ASSERT_NE (xml->getChildByName ("DEVICE_IP_LIST"), nullptr);
+    EXPECT_EQ (xml->getChildByName ("DEVICE_IP_LIST")->getNumChildElements(), 2);
+    folder.deleteRecursively();
+}
