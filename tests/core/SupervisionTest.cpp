@@ -183,6 +183,8 @@ TEST (StateBlob, RoundTripRestoresValuesAndRemembersTheUnit)
     PluginProcessor source;
     source.apvts.getParameter ("0")->setValueNotifyingHost (0.5f);
     source.apvts.getParameter ("22")->setValueNotifyingHost (1.0f);
+    QrvTest::pumpMessages (20); // the Dual Mono copy runs
+    source.apvts.getParameter ("15")->setValueNotifyingHost (0.1f);
     source.apvts.state.setProperty (QRV::BALANCE, 1.5, nullptr);
     source.apvts.state.setProperty (QRV::SERIAL, "VM7", nullptr);
     source.apvts.state.setProperty (QRV::DEVICE_IP, "10.0.0.5", nullptr);
@@ -195,12 +197,11 @@ TEST (StateBlob, RoundTripRestoresValuesAndRemembersTheUnit)
     EXPECT_EQ (static_cast<const char*> (blob.getData())[blob.getSize() - 1], 0);
 
     PluginProcessor target;
-    target.apvts.getParameter ("15")->setValueNotifyingHost (0.2f);
     target.setStateInformation (blob.getData(), (int) blob.getSize());
     QrvTest::pumpMessages (30);
 
-    EXPECT_FLOAT_EQ (plainValue (target, "0"), plainValue (source, "0"));
-    EXPECT_FLOAT_EQ (plainValue (target, "15"), 0.0f); // restored, not copied by Dual Mono
+    EXPECT_FLOAT_EQ (plainValue (target, "0"), 127.5f);
+    EXPECT_FLOAT_EQ (plainValue (target, "15"), 25.5f); // restored, not overwritten by the Dual Mono copy
     EXPECT_TRUE (target.dualMono.load());
     EXPECT_TRUE ((bool) target.apvts.state[QRV::DUAL_MONO]);
     EXPECT_DOUBLE_EQ ((double) target.apvts.state[QRV::BALANCE], 1.5);
@@ -216,7 +217,8 @@ TEST (StateBlob, RoundTripRestoresValuesAndRemembersTheUnit)
 TEST (StateBlob, RestoreRules)
 {
     PluginProcessor processor;
-    const auto blob = blobOf (R"(<VELMOR DEVICE_IP="10.0.0.300" BALANCE="nan" BRIGHTNESS_SCREEN_LED="3">
+    processor.apvts.state.setProperty (QRV::BRIGHTNESS_SCREEN_LED, 3, nullptr); // a legacy live property
+    const auto blob = blobOf (R"(<VELMOR DEVICE_IP="10.0.0.300" BALANCE="nan">
                                   <PARAM id="0" value="300"/><PARAM id="1" value="12.344"/>
                                   <PARAM id="4" value="9"/><PARAM value="9"/><param id="2" value="inf"/></VELMOR>)");
     processor.setStateInformation (blob.getData(), (int) blob.getSize());
@@ -225,6 +227,7 @@ TEST (StateBlob, RestoreRules)
     EXPECT_NEAR (plainValue (processor, "1"), 12.34f, 1.0e-4f);
     EXPECT_FLOAT_EQ (plainValue (processor, "2"), 0.0f);
     EXPECT_FLOAT_EQ (plainValue (processor, "7"), 3.0f);
+    EXPECT_FALSE (processor.apvts.state.hasProperty (QRV::BRIGHTNESS_SCREEN_LED));
     EXPECT_EQ (processor.savedDeviceIp, "");
     EXPECT_EQ (processor.savedSerial, "");
     EXPECT_FALSE (processor.resyncArmed);
