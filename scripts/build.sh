@@ -11,6 +11,9 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$type" ${QRV_CMAKE_ARG
     || { cat "$build.configure.log"; exit 1; }
 configured=$(date +%s)
 echo "configure: $((configured - start)) s"
-cmake --build "$build" -j "$jobs" "$@"
+# Arguments name the targets to build; none builds everything.
+targets=()
+[ "$#" -gt 0 ] && targets=(--target "$@")
+cmake --build "$build" -j "$jobs" "${targets[@]}"
 built=$(date +%s)
 echo "build: $((built - configured)) s"

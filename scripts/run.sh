@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
 # The main job: builds the project and runs the standalone program in a
 # network namespace of its own (under a private Xvfb when there is no
-# display). Ends when the window is closed, or after QRV_RUN_SECONDS.
+# display), with a simulated unit on a veth-joined namespace beside it.
+# Ends when the window is closed, or after QRV_RUN_SECONDS.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QRV_BUILD_DIR:-$root/build}"
 export QRV_BUILD_DIR="$build"
 
 bash "$root/scripts/setup.sh"
-bash "$root/scripts/build.sh" Velmorav2_Standalone qrv_x11_prepare
+bash "$root/scripts/build.sh" Velmorav2_Standalone qrv_x11_prepare qrv_simulated_unit
 
 export QRV_X11_PREPARE="$build/tools/qrv_x11_prepare"
 program="$(find "$build/Velmorav2_artefacts" -type f -path '*/Standalone/Velmorav2' | head -n 1)"
 seconds="${QRV_RUN_SECONDS:-}"
 [ -n "$seconds" ] || { [ -n "${DISPLAY:-}" ] && seconds=0 || seconds=30; }
 
-exec "$root/scripts/in-netns.sh" "$root/scripts/with-xvfb.sh" "$root/scripts/run-standalone.sh" "$program" "$seconds"
+unit="$(find "$build/tools" -type f -name qrv-simulated-unit | head -n 1)"
+[ -n "$unit" ] || unit="$(find "$build" -type f -name qrv-simulated-unit | head -n 1)"
+unit_seconds=$(( seconds > 0 ? seconds : 3600 ))
+exec "$root/scripts/in-netns.sh" "$root/scripts/with-unit.sh" "$unit" "$unit_seconds" \
+    "$root/scripts/with-xvfb.sh" "$root/scripts/run-standalone.sh" "$program" "$seconds"
