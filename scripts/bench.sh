@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds and runs the benchmarks in a private network namespace and prints
+# their figures. A Release build, apart from the test build.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+export QRV_BUILD_DIR="${QRV_BENCH_BUILD_DIR:-$root/build-release}"
+export QRV_BUILD_TYPE=Release
+export QRV_CMAKE_ARGS="-DQRV_BUILD_TESTS=OFF"
+bash "$root/scripts/setup.sh"
+bash "$root/scripts/build.sh"
+for bench in "$QRV_BUILD_DIR"/tools/qrv_*benchmark*; do
+    [ -x "$bench" ] || continue
+    echo "== $(basename "$bench")"
+    "$root/scripts/in-netns.sh" "$bench"
+done

@@ -1,0 +1,132 @@
+// Prints what one instance costs next to a bare pass-through JUCE processor:
+// processBlock time for a stereo 512-sample block, and for 64 instances in one
+// process the construction and destruction time, resident memory and threads
+// per instance. Figures only; nothing is asserted. Run it in a private
+// network namespace (scripts/bench.sh): constructing processors must never
+// meet the real network.
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "core/PluginProcessor.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+class BareProcessor : public juce::AudioProcessor
+{
+public:
+    BareProcessor()
+        : juce::AudioProcessor (BusesProperties()
+                                    .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                    .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    {
+    }
+
+    const juce::String getName() const override { return "Bare"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+};
+
+using Clock = std::chrono::steady_clock;
+
+double microsecondsSince (Clock::time_point start)
+{
+    return std::chrono::duration<double, std::micro> (Clock::now() - start).count();
+}
+
+long statusField (const char* name)
+{
+    std::ifstream status ("/proc/self/status");
+    std::string line;
+    while (std::getline (status, line))
+        if (line.rfind (name, 0) == 0)
+            return std::stol (line.substr (std::string (name).size()));
+    return 0;
+}
+
+template <typename Make>
+double processBlockNanoseconds (Make make)
+{
+    auto processor = make();
+    processor->prepareToPlay (44100.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    buffer.clear();
+
+    constexpr int rounds = 200000;
+    const auto start = Clock::now();
+    for (int i = 0; i < rounds; ++i)
+        processor->processBlock (buffer, midi);
+    return microsecondsSince (start) * 1000.0 / rounds;
+}
+
+struct InstanceFigures
+{
+    double constructUs, destructUs, rssKiB, threads;
+};
+
+template <typename Make>
+InstanceFigures manyInstances (Make make, int count)
+{
+    const auto rssBefore = statusField ("VmRSS:");
+    const auto threadsBefore = statusField ("Threads:");
+
+    std::vector<std::unique_ptr<juce::AudioProcessor>> instances;
+    const auto constructStart = Clock::now();
+    for (int i = 0; i < count; ++i)
+        instances.push_back (make());
+    const auto constructUs = microsecondsSince (constructStart);
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    const auto rssDuring = statusField ("VmRSS:");
+    const auto threadsDuring = statusField ("Threads:");
+
+    const auto destructStart = Clock::now();
+    instances.clear();
+    const auto destructUs = microsecondsSince (destructStart);
+
+    return { constructUs / count, destructUs / count, double (rssDuring - rssBefore) / count,
+             double (threadsDuring - threadsBefore) / count };
+}
+} // namespace
+
+int main()
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const auto makeBare = [] { return std::unique_ptr<juce::AudioProcessor> (new BareProcessor()); };
+    const auto makeOurs = [] { return std::unique_ptr<juce::AudioProcessor> (new QRV::PluginProcessor()); };
+
+    const auto bareBlock = processBlockNanoseconds (makeBare);
+    const auto ourBlock = processBlockNanoseconds (makeOurs);
+    std::printf ("processBlock, stereo 512 samples: %.1f ns (bare %.1f ns, ratio %.2f)\n", ourBlock, bareBlock,
+                 ourBlock / std::max (bareBlock, 0.001));
+
+    constexpr int count = 64;
+    const auto bare = manyInstances (makeBare, count);
+    const auto ours = manyInstances (makeOurs, count);
+    std::printf ("%d instances, per instance:\n", count);
+    std::printf ("  construction  %9.1f us   (bare %9.1f us)\n", ours.constructUs, bare.constructUs);
+    std::printf ("  destruction   %9.1f us   (bare %9.1f us)\n", ours.destructUs, bare.destructUs);
+    std::printf ("  resident mem  %9.1f KiB  (bare %9.1f KiB)\n", ours.rssKiB, bare.rssKiB);
+    std::printf ("  threads       %9.2f      (bare %9.2f)\n", ours.threads, bare.threads);
+    return 0;
+}
