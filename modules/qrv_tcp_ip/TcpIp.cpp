@@ -1,11 +1,246 @@
 #include "qrv_tcp_ip/TcpIp.h"
 
+#include "core/Identifiers.h"
+#include "link/DiagnosticLog.h"
+#include "platform/TcpConnection.h"
+
 namespace QRV
 {
-TcpIp::TcpIp (const juce::String& name, juce::ValueTree& tree)
-    : state (tree), deviceName (name)
+namespace
 {
+    constexpr int defaultHttpPort = 80;
+    constexpr const char* replacementCharacter = "\xEF\xBF\xBD";
+
+    // A request target goes into the request line as it stands: anything
+    // that is not printable ASCII could end the line or add a header.
+    bool isUsablePage (const juce::String& page)
+    {
+        for (auto p = page.getCharPointer(); ! p.isEmpty();)
+        {
+            const auto c = p.getAndAdvance();
+            if (c <= 0x20 || c >= 0x7f)
+                return false;
+        }
+        return true;
+    }
+
+    // Length of the valid UTF-8 sequence at `i`, or 0 when there is none.
+    std::size_t validSequenceLength (const std::string& bytes, std::size_t i)
+    {
+        const auto byte = [&] (std::size_t k) { return static_cast<unsigned char> (bytes[k]); };
+        const auto lead = byte (i);
+        const auto remaining = bytes.size() - i;
+        const auto continuation = [&] (std::size_t k, unsigned char low, unsigned char high) {
+            return k < bytes.size() && byte (k) >= low && byte (k) <= high;
+        };
+
+        if (lead >= 0x01 && lead <= 0x7f)
+            return 1;
+        if (lead >= 0xc2 && lead <= 0xdf)
+            return continuation (i + 1, 0x80, 0xbf) ? 2 : 0;
+        if (lead >= 0xe0 && lead <= 0xef && remaining >= 3)
+        {
+            const unsigned char low = lead == 0xe0 ? 0xa0 : 0x80;  // no overlong forms
+            const unsigned char high = lead == 0xed ? 0x9f : 0xbf; // no surrogates
+            return continuation (i + 1, low, high) && continuation (i + 2, 0x80, 0xbf) ? 3 : 0;
+        }
+        if (lead >= 0xf0 && lead <= 0xf4 && remaining >= 4)
+        {
+            const unsigned char low = lead == 0xf0 ? 0x90 : 0x80;
+            const unsigned char high = lead == 0xf4 ? 0x8f : 0xbf; // nothing above U+10FFFF
+            return continuation (i + 1, low, high) && continuation (i + 2, 0x80, 0xbf)
+                           && continuation (i + 3, 0x80, 0xbf)
+                       ? 4
+                       : 0;
+        }
+        return 0;
+    }
 }
 
-TcpIp::~TcpIp() = default;
+TcpIp::TcpIp (const juce::String& name, juce::ValueTree& tree)
+    : state (tree),
+      deviceName (name),
+      deviceIp (tree.getProperty (DEVICE_IP).toString()),
+      httpPort (static_cast<int> (tree.getProperty (HTTP_PORT, defaultHttpPort)))
+{
+    state.addListener (this);
+}
+
+TcpIp::~TcpIp()
+{
+    state.removeListener (this);
+}
+
+//==============================================================================
+juce::String TcpIp::httpGet (const juce::String& page, const juce::String& host, const Platform::StopSignal* stop)
+{
+    juce::String response;
+    return request (page, host, response, stop) == requestOk ? response : juce::String (errorText);
+}
+
+int TcpIp::httpGetStatus (const juce::String& page, const juce::String& host, const Platform::StopSignal* stop)
+{
+    juce::String response;
+    return request (page, host, response, stop);
+}
+
+int TcpIp::httpGetStatus (const juce::String& page, const juce::String& host, juce::String& response,
+                          const Platform::StopSignal* stop)
+{
+    return request (page, host, response, stop);
+}
+
+int TcpIp::request (const juce::String& page, const juce::String& host, juce::String& response,
+                    const Platform::StopSignal* stop)
+{
+    if (page.isEmpty())
+    {
+        writeLogLine (202, "No webpage specified", __FILE__, __LINE__, deviceName.toStdString());
+        return requestInvalid;
+    }
+
+    if (host.isEmpty() || ! isUsablePage (page))
+        return requestInvalid;
+
+    const auto limits = getTimeouts();
+    Platform::TcpConnection connection;
+
+    // The address check is part of the connect: a name or a malformed text
+    // never leads to a look-up, only to "no connection".
+    if (connection.connect (host.toStdString(), httpPort, limits.connectMs, stop) != Platform::TcpConnection::Result::ok)
+        return requestNoConnection;
+
+    if (connection.send (buildRequest (page, host), limits.connectMs, stop) != Platform::TcpConnection::Result::ok)
+        return requestSendFailed;
+
+    // However the read ends (the unit closes, goes quiet, trickles past the
+    // overall deadline or sends too much), what came is the answer.
+    std::string received;
+    connection.readUntilClosed (received, { limits.readIdleMs, limits.readOverallMs, maxResponseBytes }, stop);
+    connection.close();
+
+    response = decodeResponse (received);
+    keepLastResponse (response);
+    return requestOk;
+}
+
+void TcpIp::keepLastResponse (const juce::String& response)
+{
+    const juce::ScopedLock sl (lock);
+    lastResponse = response;
+}
+
+juce::String TcpIp::getLastResponse() const
+{
+    const juce::ScopedLock sl (lock);
+    return lastResponse;
+}
+
+//==============================================================================
+int TcpIp::probeConnection (const juce::String& host, const Platform::StopSignal* stop)
+{
+    const auto target = host.isNotEmpty() ? host : currentDeviceIp();
+
+    Platform::TcpConnection connection;
+    const auto result = connection.connect (target.toStdString(), httpPort, getTimeouts().probeMs, stop);
+    if (result == Platform::TcpConnection::Result::ok)
+        return probeConnected;
+
+    return result == Platform::TcpConnection::Result::socketFailed ? probeNoSocket : probeFailed;
+}
+
+juce::String TcpIp::currentDeviceIp() const
+{
+    const juce::ScopedLock sl (lock);
+    return deviceIp;
+}
+
+//==============================================================================
+void TcpIp::setConnectedIp (const juce::String& ip)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        slaveConnectedIp = ip;
+    }
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        state.setProperty (SLAVE_CONNECTED_IP, ip, nullptr);
+        return;
+    }
+
+    // Runs on the message thread, where this client is also destroyed, so
+    // the check of `alive` and the write can't be torn apart. Writing through
+    // `state` reaches the tree that is live by then, also after a preset load.
+    juce::MessageManager::callAsync ([this, stillAlive = std::weak_ptr<bool> (alive), ip] {
+        if (stillAlive.lock() != nullptr)
+            state.setProperty (SLAVE_CONNECTED_IP, ip, nullptr);
+    });
+}
+
+juce::String TcpIp::getSlaveConnectedIp() const
+{
+    const juce::ScopedLock sl (lock);
+    return slaveConnectedIp;
+}
+
+void TcpIp::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    // The unit list's children carry a DEVICE_IP of their own; only the
+    // root's is the chosen unit.
+    if (property != DEVICE_IP || tree != state)
+        return;
+
+    const auto ip = state.getProperty (DEVICE_IP).toString();
+    {
+        const juce::ScopedLock sl (lock);
+        deviceIp = ip;
+    }
+    setConnectedIp (ip);
+}
+
+void TcpIp::valueTreeRedirected (juce::ValueTree& newTree)
+{
+    const juce::ScopedLock sl (lock);
+    deviceIp = newTree.getProperty (DEVICE_IP).toString();
+}
+
+//==============================================================================
+void TcpIp::setTimeouts (const Timeouts& newTimeouts)
+{
+    const juce::ScopedLock sl (lock);
+    timeouts = newTimeouts;
+}
+
+TcpIp::Timeouts TcpIp::getTimeouts() const
+{
+    const juce::ScopedLock sl (lock);
+    return timeouts;
+}
+
+std::string TcpIp::buildRequest (const juce::String& page, const juce::String& host)
+{
+    return ("GET " + page + " HTTP/1.1\r\n" + "Host: " + host + "\r\n" + "Connection: close\r\n\r\n").toStdString();
+}
+
+juce::String TcpIp::decodeResponse (const std::string& bytes)
+{
+    std::string clean;
+    clean.reserve (bytes.size());
+
+    for (std::size_t i = 0; i < bytes.size();)
+    {
+        if (const auto length = validSequenceLength (bytes, i); length > 0)
+        {
+            clean.append (bytes, i, length);
+            i += length;
+        }
+        else
+        {
+            clean += replacementCharacter;
+            ++i;
+        }
+    }
+    return juce::String::fromUTF8 (clean.c_str(), static_cast<int> (clean.size()));
+}
 } // namespace QRV

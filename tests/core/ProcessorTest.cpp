@@ -103,7 +103,7 @@ TEST (Processor, StartingStateOfTheTree)
     EXPECT_TRUE (state.hasProperty (QRV::HTTP_PORT));
     EXPECT_TRUE (state[QRV::APPDATA_PATH].toString().endsWith ("Quorvane/Velmora"));
     EXPECT_TRUE (juce::File::isAbsolutePath (state[QRV::APPDATA_PATH].toString()));
-    EXPECT_EQ (state.getNumProperties(), 11);
+    EXPECT_EQ (state.getNumProperties(), 12); // with SLAVE_CONNECTED_IP, mirrored by the HTTP client
 
     // The parameters' children first (in the parameter state's own order), then
     // the device list, then DNAME_ARRAY.

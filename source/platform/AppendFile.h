@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+namespace QRV::Platform
+{
+// Appends to a file that several writers share. The file is opened with
+// O_APPEND and the bytes go out in one write, so lines from concurrent
+// writers (threads or processes) land whole, one after another, and none
+// overwrites another. A Windows port uses FILE_APPEND_DATA.
+class AppendFile
+{
+public:
+    // Creates the file (mode 0644 before the umask) when it is missing.
+    // False when it can't be opened or the write didn't take all bytes.
+    static bool append (const std::string& path, const std::string& bytes);
+};
+} // namespace QRV::Platform
