@@ -4,6 +4,7 @@
 #include "core/InstanceRegistry.h"
 #include "gui/WrappedVLMEditor.h"
 #include "link/UDPReceiver.h"
+#include "core/DeviceJson.h"
 #include "core/DeviceValueScaling.h"
 #include "platform/Clock.h"
 #include "platform/Folders.h"
@@ -1085,14 +1086,20 @@ void PluginProcessor::handleDualMonoChange (float newValue)
     // Posted, so the copy reaches the host after the host's own call has
     // returned (a VST3 host drops notifications made inside it). A restore or
     // preset load brings its own channel-two values: no copy then.
-    if (isOn && ! restoringState.load())
+    if (isOn && ! isApplyingStoredValues())
     {
         juce::MessageManager::callAsync ([weak = juce::WeakReference<PluginProcessor> (this)] {
-            if (auto* self = weak.get(); self != nullptr && self->dualMono.load() && ! self->restoringState.load())
+            if (auto* self = weak.get(); self != nullptr && self->dualMono.load() && ! self->isApplyingStoredValues())
                 self->copyChannelOneToChannelTwo();
         });
     }
     pushModeToDevice();
+}
+
+bool PluginProcessor::isApplyingStoredValues() const
+{
+    // Listeners run before the preset store exists, during construction.
+    return restoringState.load() || (presetManager != nullptr && presetManager->isLoadingPreset());
 }
 
 bool PluginProcessor::isOverriddenByUnit (const juce::String& parameterID) const
@@ -1160,7 +1167,70 @@ void PluginProcessor::valueTreePropertyChanged (juce::ValueTree& tree, const juc
 
 void PluginProcessor::handleDeviceJson (const juce::String& jsonText, const juce::String& senderIp)
 {
-    juce::ignoreUnused (jsonText, senderIp);
+    if (jsonText.isEmpty() || ! DeviceJson::isSameAddress (senderIp, deviceIp()))
+        return;
+
+    const auto report = DeviceJson::read (jsonText);
+    if (report.check != DeviceJson::TextCheck::accepted)
+        return;
+
+    const bool previous = applyingExternalChange.exchange (true);
+    for (const auto& knob : report.knobs)
+    {
+        const bool dragging = (bool) apvts.state[MOUSE_DRAG];
+        if (knob.overridden || (! dragging && ! isHeldBackAfterRestore (knob.number, knob.unitValue)))
+            applyDeviceValue (knob.number, knob.unitValue);
+
+        storeOverrideFlag (knob.number, knob.overridden);
+    }
+
+    if (report.endsStartUp())
+        pluginInitValue = false;
+
+    if (report.knobsOutcome != DeviceJson::KnobsOutcome::stopped)
+    {
+        if (report.meters.comp.has_value())
+            apvts.state.setProperty (COMP, *report.meters.comp, nullptr);
+        if (report.meters.compR.has_value())
+            apvts.state.setProperty (COMP_R, *report.meters.compR, nullptr);
+    }
+    applyingExternalChange.store (previous);
+}
+
+bool PluginProcessor::isHeldBackAfterRestore (int number, float unitValue) const
+{
+    if (! resyncArmed)
+        return false;
+
+    if ((unsigned) number >= (unsigned) numParameterNumbers)
+        return true;
+
+    const auto sentAt = lastSentTime[(size_t) number].load();
+    if (sentAt == 0)
+        return true; // not pushed yet: the restored value stands
+
+    if (std::abs (unitValue - lastSentValue[(size_t) number].load()) < 0.5f)
+        return false; // the unit confirms what was pushed
+
+    return Platform::Clock::elapsedSince (sentAt, Platform::Clock::millisecondCounter()) < (uint32_t) restoreHoldMs;
+}
+
+void PluginProcessor::storeOverrideFlag (int number, bool overridden)
+{
+    auto parameterChild = apvts.state.getChildWithProperty (PARAM_ID, juce::String (number));
+    if (! parameterChild.isValid())
+        return;
+
+    auto flag = parameterChild.getChildWithName (MANUAL_OVERRIDE);
+    if (flag.isValid())
+    {
+        flag.setProperty (MANUAL_OVERRIDE, overridden, nullptr);
+        return;
+    }
+
+    juce::ValueTree fresh (MANUAL_OVERRIDE);
+    fresh.setProperty (MANUAL_OVERRIDE, overridden, nullptr);
+    parameterChild.appendChild (fresh, nullptr);
 }
 
 void PluginProcessor::valueTreeRedirected (juce::ValueTree&)

@@ -50,6 +50,7 @@ public:
     static constexpr int64_t sweepIntervalMs = 15000;
     static constexpr int sweepJitterMs = 5000;
     static constexpr int64_t reconnectIntervalMs = 5000;
+    static constexpr int restoreHoldMs = 2000;
 
     PluginProcessor();
     ~PluginProcessor() override;
@@ -210,6 +211,8 @@ private:
     void setupDeviceLink();
     void writeDeviceSettings();
     bool isCurrentUnitTheSavedOne();
+    bool isHeldBackAfterRestore (int number, float unitValue) const;
+    void storeOverrideFlag (int number, bool overridden);
 
     int linkProbe (const juce::String& address);
     int linkCheckRightDevice();
@@ -233,6 +236,7 @@ private:
     void handleParameterChange (int number, float newValue);
     void handleDualMonoChange (float newValue);
     bool isOverriddenByUnit (const juce::String& parameterID) const;
+    bool isApplyingStoredValues() const;
     juce::RangedAudioParameter* parameterForNumber (int number) const;
     juce::String deviceIp() const;
     int httpPort() const;

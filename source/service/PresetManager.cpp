@@ -1,11 +1,458 @@
 #include "service/PresetManager.h"
 
+#include "core/Identifiers.h"
+#include "platform/Folders.h"
+#include "service/NaturalOrder.h"
+#include "service/PresetFile.h"
+#include "service/PresetFolderScan.h"
+#include "service/PresetParameterCheck.h"
+
+#include <algorithm>
+#include <cmath>
+
 namespace Service
 {
-PresetManager::PresetManager (juce::AudioProcessorValueTreeState& state, const juce::String&, const juce::String&)
-    : valueTreeState (state)
+namespace
 {
+    // The Dual Mono parameter; its ID is the unit's parameter number.
+    const juce::String dualMonoParameterId { juce::String (22) };
+
+    bool isTransientChildType (const juce::Identifier& type)
+    {
+        const auto& types = PresetManager::transientChildTypes();
+        return std::find (types.begin(), types.end(), type) != types.end();
+    }
+
+    void removeParamsWithId (juce::ValueTree& tree, const juce::String& parameterId)
+    {
+        for (int i = tree.getNumChildren(); --i >= 0;)
+        {
+            const auto child = tree.getChild (i);
+            if (child.hasType (QRV::PARAM) && child[QRV::PARAM_ID].toString() == parameterId)
+                tree.removeChild (i, nullptr);
+        }
+    }
+} // namespace
+
+PresetManager::PresetManager (juce::AudioProcessorValueTreeState& state, const juce::String& companyFolder,
+                              const juce::String& productFolder)
+    : presetsDirectory (QRV::Platform::Folders::documents()
+                            .getChildFile (companyFolder)
+                            .getChildFile (productFolder)
+                            .getChildFile ("Presets")),
+      valueTreeState (state)
+{
+    if (! presetsDirectory.isDirectory())
+        presetsDirectory.createDirectory(); // a failure shows later as an empty list and failed saves
+
+    valueTreeState.state.addListener (this);
+    currentPresetName.referTo (valueTreeState.state.getPropertyAsValue (presetNameProperty, nullptr));
 }
 
-PresetManager::~PresetManager() = default;
+PresetManager::~PresetManager()
+{
+    valueTreeState.state.removeListener (this);
+}
+
+const std::array<juce::Identifier, 27>& PresetManager::transientProperties()
+{
+    using namespace QRV;
+    static const std::array<juce::Identifier, 27> properties {
+        SERIAL,           SERIAL_ALERT_WRONG_SERIAL, DEVICE_IP,
+        DEVICE_PORT,      SLAVE_CONNECTED_IP,        SLAVE_INDEX,
+        DEVICE_COUNT,     DEVICE_CHECKER,            DEVICE_FINDER,
+        DEVICE_FINDER_RESULT, DEVICE_FINDER_SEARCHING, DEVICE_NAME,
+        DEVICE_QRV_TYPE,  CONNECTION,                BROADCAST,
+        BROADCAST_DOWN,   SEARCHING_DEVICE_NUMBER,   UDP_CONNECTED,
+        UDP_CONNECTION_REASON, UDP_JSON_DATA,        UDP_JSON_DATA_KNOBS,
+        UDP_JSON_DATA_COMP, PLUGIN_INIT,             MOUSE_DRAG,
+        APPDATA_PATH,     HTTP_PORT,                 MANUAL_OVERRIDE,
+    };
+    return properties;
+}
+
+const std::array<juce::Identifier, 3>& PresetManager::transientChildTypes()
+{
+    static const std::array<juce::Identifier, 3> types { QRV::DEVICE_IP_LIST, QRV::SERIAL_ARRAY, QRV::DNAME_ARRAY };
+    return types;
+}
+
+//==============================================================================
+// Names and files
+
+juce::StringArray PresetManager::nameParts (const juce::String& name)
+{
+    if (name.isEmpty() || juce::File::isAbsolutePath (name))
+        return {};
+
+    juce::StringArray parts;
+    juce::String part;
+    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        if (*p == '/' || *p == '\\')
+        {
+            parts.add (part);
+            part.clear();
+        }
+        else
+        {
+            part += *p;
+        }
+    }
+    parts.add (part);
+
+    for (const auto& each : parts)
+        if (each.isEmpty() || each == "." || each == "..")
+            return {};
+
+    return parts;
+}
+
+juce::File PresetManager::getPresetFile (const juce::String& name) const
+{
+    const auto parts = nameParts (name);
+    if (parts.isEmpty())
+        return {};
+
+    // Built as text: getChildFile would treat a part starting with "~" as a
+    // path of its own.
+    const auto separator = juce::File::getSeparatorString();
+    const juce::File file (presetsDirectory.getFullPathName() + separator + parts.joinIntoString (separator) + "."
+                           + presetExtension);
+
+    return file.isAChildOf (presetsDirectory) ? file : juce::File();
+}
+
+juce::String PresetManager::nameOf (const juce::File& presetFile) const
+{
+    return presetFile.getRelativePathFrom (presetsDirectory)
+        .replaceCharacter ('\\', '/')
+        .dropLastCharacters (presetExtension.length() + 1);
+}
+
+juce::StringArray PresetManager::getAllPresets() const
+{
+    juce::StringArray names;
+
+    for (const auto& file : PresetFolderScan::findFiles (presetsDirectory, "*." + presetExtension))
+    {
+        // Only names that lead back to the very file they came from.
+        const auto name = nameOf (file);
+        if (getPresetFile (name) == file)
+            names.add (name);
+    }
+
+    NaturalOrder::sort (names);
+    return names;
+}
+
+juce::String PresetManager::getCurrentPresetName() const
+{
+    return currentPresetName.toString();
+}
+
+bool PresetManager::writePreset (const juce::ValueTree& preset, const juce::File& file) const
+{
+    if (! file.getParentDirectory().createDirectory().wasOk() || ! PresetFile::canReplace (file))
+        return false;
+
+    const auto xml = preset.createXml();
+    return xml != nullptr && PresetFile::write (*xml, file);
+}
+
+//==============================================================================
+// Saving
+
+void PresetManager::savePreset (const juce::String& name)
+{
+    const auto file = getPresetFile (name);
+    if (file == juce::File())
+        return;
+
+    auto copy = valueTreeState.copyState();
+    copy.setProperty (presetNameProperty, name, nullptr);
+    stripTransientState (copy);
+
+    if (writePreset (copy, file))
+        currentPresetName = name;
+}
+
+void PresetManager::stripTransientState (juce::ValueTree& copy) const
+{
+    removeTransientChildren (copy);
+
+    for (const auto& property : transientProperties())
+        copy.removeProperty (property, nullptr);
+
+    removeOverrideChildren (copy);
+    removeNonAutomatableParams (copy);
+}
+
+// Every child of those types: SERIAL_ARRAY children accumulate.
+void PresetManager::removeTransientChildren (juce::ValueTree& tree)
+{
+    for (int i = tree.getNumChildren(); --i >= 0;)
+        if (isTransientChildType (tree.getChild (i).getType()))
+            tree.removeChild (i, nullptr);
+}
+
+void PresetManager::removeOverrideChildren (juce::ValueTree& tree)
+{
+    for (auto child : tree)
+        for (int i = child.getNumChildren(); --i >= 0;)
+            if (child.getChild (i).hasType (QRV::MANUAL_OVERRIDE))
+                child.removeChild (i, nullptr);
+}
+
+void PresetManager::removeNonAutomatableParams (juce::ValueTree& tree) const
+{
+    for (int i = tree.getNumChildren(); --i >= 0;)
+    {
+        const auto child = tree.getChild (i);
+        if (child.hasType (QRV::PARAM) && isNonAutomatable (child[QRV::PARAM_ID].toString()))
+            tree.removeChild (i, nullptr);
+    }
+}
+
+bool PresetManager::isNonAutomatable (const juce::String& parameterId) const
+{
+    const auto* parameter = valueTreeState.getParameter (parameterId);
+    return parameter != nullptr && ! parameter->isAutomatable();
+}
+
+//==============================================================================
+// Loading
+
+void PresetManager::loadPreset (const juce::String& name)
+{
+    // Missing files, folders, pipes and refused names: nothing to report.
+    const auto file = getPresetFile (name);
+    if (file == juce::File() || ! PresetFile::isRegularFile (file))
+        return;
+
+    auto preset = readPresetTree (file);
+    if (! isAcceptable (preset))
+        preset = migrate (name, file, preset);
+
+    if (! isAcceptable (preset))
+    {
+        reportLoadError (name);
+        return;
+    }
+
+    applyPreset (name, prepareForLoad (preset));
+}
+
+juce::ValueTree PresetManager::readPresetTree (const juce::File& file) const
+{
+    const auto xml = PresetFile::readXml (file);
+    if (xml == nullptr)
+        return {};
+
+    stripTextElements (*xml);
+    return juce::ValueTree::fromXml (*xml);
+}
+
+void PresetManager::stripTextElements (juce::XmlElement& xml)
+{
+    xml.deleteAllTextElements();
+
+    for (auto* child : xml.getChildIterator())
+        stripTextElements (*child);
+}
+
+bool PresetManager::isAcceptable (const juce::ValueTree& preset) const
+{
+    return preset.isValid() && preset.hasType (valueTreeState.state.getType());
+}
+
+juce::ValueTree PresetManager::migrate (const juce::String& name, const juce::File& file,
+                                        const juce::ValueTree& preset)
+{
+    if (onMigratePreset == nullptr)
+        return preset;
+
+    auto migrated = onMigratePreset (file, valueTreeState.copyState());
+    if (! migrated.isValid())
+        return preset;
+
+    saveMigratedPreset (name, migrated);
+    return migrated;
+}
+
+// The file that failed validation stays as it is; the converted form goes
+// next to it under a name of its own.
+void PresetManager::saveMigratedPreset (const juce::String& name, const juce::ValueTree& migrated)
+{
+    const auto newName = name + " (migrated)";
+    const auto file = getPresetFile (newName);
+    if (file == juce::File())
+        return;
+
+    auto copy = migrated.createCopy();
+    stripTransientState (copy);
+    copy.setProperty (presetNameProperty, newName, nullptr);
+    writePreset (copy, file);
+}
+
+void PresetManager::reportLoadError (const juce::String& name) const
+{
+    if (onLoadError != nullptr)
+        onLoadError ("Preset could not be loaded",
+                     name.quoted() + " could not be loaded. The file may be corrupted or saved by an "
+                                     "incompatible version of the plugin.");
+}
+
+juce::ValueTree PresetManager::prepareForLoad (const juce::ValueTree& preset) const
+{
+    // The parameter state writes parameter values into its tree only now and
+    // then; its copy is flushed first, so it holds the values as they are.
+    const auto live = valueTreeState.copyState();
+
+    auto copy = preset.createCopy();
+    carryRuntimeProperties (copy, live);
+    removeTransientChildren (copy);
+    removeOverrideChildren (copy);
+    removeDuplicateParams (copy);
+    PresetParameterCheck::clampValues (copy, valueTreeState);
+    mergePresetParameters (copy, live);
+    addMissingParams (copy, live);
+
+    if (const auto deviceList = live.getChildWithName (QRV::DEVICE_IP_LIST); deviceList.isValid())
+        copy.appendChild (deviceList.createCopy(), nullptr);
+
+    checkBalance (copy, live);
+    copy.setProperty (QRV::DUAL_MONO, dualMonoOf (copy), nullptr);
+    return copy;
+}
+
+void PresetManager::carryRuntimeProperties (juce::ValueTree& copy, const juce::ValueTree& live)
+{
+    for (const auto& property : transientProperties())
+    {
+        if (live.hasProperty (property))
+            copy.setProperty (property, live[property], nullptr);
+        else
+            copy.removeProperty (property, nullptr);
+    }
+}
+
+// The parameter state binds a parameter to the last child with its ID, the
+// rest of the system reads the first; a file with both must not split them.
+void PresetManager::removeDuplicateParams (juce::ValueTree& tree)
+{
+    juce::StringArray seen;
+
+    for (int i = 0; i < tree.getNumChildren();)
+    {
+        const auto child = tree.getChild (i);
+        if (child.hasType (QRV::PARAM) && ! seen.addIfNotAlreadyThere (child[QRV::PARAM_ID].toString()))
+            tree.removeChild (i, nullptr);
+        else
+            ++i;
+    }
+}
+
+void PresetManager::mergePresetParameters (juce::ValueTree& target, const juce::ValueTree& source) const
+{
+    for (const auto& liveChild : source)
+    {
+        if (! liveChild.hasType (QRV::PARAM))
+            continue;
+
+        const auto parameterId = liveChild[QRV::PARAM_ID].toString();
+        if (! isNonAutomatable (parameterId))
+            continue;
+
+        removeParamsWithId (target, parameterId);
+        target.appendChild (liveChild.createCopy(), nullptr);
+    }
+}
+
+// A parameter the file does not mention keeps its value. The parameter state
+// would keep it too, but would add its child without a "value" until the
+// next change; readers of the tree should find the value there at once.
+void PresetManager::addMissingParams (juce::ValueTree& target, const juce::ValueTree& live)
+{
+    for (const auto& liveChild : live)
+        if (liveChild.hasType (QRV::PARAM)
+            && ! target.getChildWithProperty (QRV::PARAM_ID, liveChild[QRV::PARAM_ID]).hasType (QRV::PARAM))
+            target.appendChild (liveChild.createCopy(), nullptr);
+}
+
+// BALANCE goes to the unit after the load: only a finite number does.
+void PresetManager::checkBalance (juce::ValueTree& copy, const juce::ValueTree& live)
+{
+    if (! copy.hasProperty (QRV::BALANCE))
+        return;
+
+    const auto balance = PresetParameterCheck::readNumber (copy[QRV::BALANCE]);
+
+    if (balance.has_value() && std::isfinite (*balance))
+        copy.setProperty (QRV::BALANCE, *balance, nullptr);
+    else if (live.hasProperty (QRV::BALANCE))
+        copy.setProperty (QRV::BALANCE, live[QRV::BALANCE], nullptr);
+    else
+        copy.removeProperty (QRV::BALANCE, nullptr);
+}
+
+// What "22" will be once the copy is the state: the file's (already checked)
+// value, or the live one when the file has none.
+bool PresetManager::dualMonoOf (const juce::ValueTree& copy) const
+{
+    for (const auto& child : copy)
+        if (child.hasType (QRV::PARAM) && child[QRV::PARAM_ID].toString() == dualMonoParameterId)
+            return (float) child[QRV::PARAM_VALUE] >= 0.5f;
+
+    const auto* value = valueTreeState.getRawParameterValue (dualMonoParameterId);
+    return value != nullptr && value->load() >= 0.5f;
+}
+
+void PresetManager::applyPreset (const juce::String& name, const juce::ValueTree& prepared)
+{
+    const juce::ScopedValueSetter<bool> loading (loadingPreset, true);
+
+    // The parameter state binds its parameters to the new children and takes
+    // their values here; the processor's parameter listener sends each change.
+    valueTreeState.replaceState (prepared);
+    currentPresetName = name;
+    announceLoadedState();
+}
+
+// Listeners learnt of the new tree only through valueTreeRedirected. DUAL_MONO
+// and BALANCE are announced as changes too: the editor lays itself out again
+// and the processor sends the balance to the unit.
+void PresetManager::announceLoadedState()
+{
+    auto& state = valueTreeState.state;
+
+    const auto* dualMono = valueTreeState.getRawParameterValue (dualMonoParameterId);
+    const bool dualMonoOn = dualMono != nullptr && dualMono->load() >= 0.5f;
+
+    if (state[QRV::DUAL_MONO].isBool() && (bool) state[QRV::DUAL_MONO] == dualMonoOn)
+        state.sendPropertyChangeMessage (QRV::DUAL_MONO);
+    else
+        state.setProperty (QRV::DUAL_MONO, dualMonoOn, nullptr);
+
+    if (state.hasProperty (QRV::BALANCE))
+        state.sendPropertyChangeMessage (QRV::BALANCE);
+}
+
+//==============================================================================
+// State listener
+
+// A new unit: the current preset name no longer describes what it holds. Only
+// the root's address counts; the entries of the device list carry addresses too.
+void PresetManager::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (property != QRV::DEVICE_IP || tree != valueTreeState.state)
+        return;
+
+    currentPresetName = juce::String();
+}
+
+void PresetManager::valueTreeRedirected (juce::ValueTree& tree)
+{
+    currentPresetName.referTo (tree.getPropertyAsValue (presetNameProperty, nullptr));
+}
 } // namespace Service

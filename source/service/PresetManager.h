@@ -2,18 +2,101 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
+#include <functional>
+
 namespace Service
 {
-// Keeps presets as XML files under the user's documents folder.
+// Keeps the user's presets: named snapshots of the state tree, stored as XML
+// text files under the user's documents folder. Everything that belongs only
+// to the running connection is left out of a preset and kept from the live
+// state when one is loaded, as are the parameters a host cannot automate
+// (meter image, display brightness, device style). Message thread only.
 class PresetManager : private juce::ValueTree::Listener
 {
 public:
-    PresetManager (juce::AudioProcessorValueTreeState& state, const juce::String& companyName,
-                   const juce::String& productName);
+    using LoadErrorHook = std::function<void (const juce::String& title, const juce::String& message)>;
+    using MigrateHook = std::function<juce::ValueTree (const juce::File& presetFile, juce::ValueTree currentState)>;
+
+    // Presets live in documents / companyFolder / productFolder / "Presets".
+    PresetManager (juce::AudioProcessorValueTreeState& state, const juce::String& companyFolder,
+                   const juce::String& productFolder);
     ~PresetManager() override;
+
+    // Writes the current state as the preset `name`, replacing an existing
+    // file of that name. "presetName" becomes `name` only once the file is written.
+    void savePreset (const juce::String& name);
+
+    // Replaces the state by the preset `name`, keeping the live connection
+    // data, the device list and the non-automatable parameters. A missing,
+    // unreadable or foreign file changes nothing.
+    void loadPreset (const juce::String& name);
+
+    // The names of all stored presets, in natural order.
+    juce::StringArray getAllPresets() const;
+
+    // The file of the preset `name` ("/" leads into sub-folders); it need not
+    // exist. An empty name or one that would leave the presets folder (an
+    // absolute path, a "." or ".." part, an empty part) gives juce::File().
+    juce::File getPresetFile (const juce::String& name) const;
+
+    // The name of the preset last saved or loaded; empty after a change of unit.
+    juce::String getCurrentPresetName() const;
+
+    // True while a load replaces the state and announces the result: the
+    // parameter changes the parameter state makes meanwhile come from the
+    // preset, not from the user (the Dual Mono channel copy must not run).
+    bool isLoadingPreset() const noexcept { return loadingPreset; }
+
+    // The runtime-only properties and child types.
+    static const std::array<juce::Identifier, 27>& transientProperties();
+    static const std::array<juce::Identifier, 3>& transientChildTypes();
+
+    // Installed by nobody in this system; see loadPreset.
+    LoadErrorHook onLoadError;
+    MigrateHook onMigratePreset;
+
+    // The root of the preset folder tree (the preset panel opens it, starts
+    // its file chooser there and names chosen files relative to it).
+    const juce::File presetsDirectory;
+    const juce::String presetExtension { "fxb" };
+    const juce::Identifier presetNameProperty { "presetName" };
 
 private:
     juce::AudioProcessorValueTreeState& valueTreeState;
+    juce::Value currentPresetName; // the state root's "presetName", re-bound when the tree is replaced
+    bool loadingPreset = false;
+
+    static juce::StringArray nameParts (const juce::String& name);
+    juce::String nameOf (const juce::File& presetFile) const;
+    bool writePreset (const juce::ValueTree& preset, const juce::File& file) const;
+
+    // Saving.
+    void stripTransientState (juce::ValueTree& copy) const;
+    static void removeTransientChildren (juce::ValueTree& tree);
+    static void removeOverrideChildren (juce::ValueTree& tree);
+    void removeNonAutomatableParams (juce::ValueTree& tree) const;
+    bool isNonAutomatable (const juce::String& parameterId) const;
+
+    // Loading.
+    juce::ValueTree readPresetTree (const juce::File& file) const;
+    static void stripTextElements (juce::XmlElement& xml);
+    bool isAcceptable (const juce::ValueTree& preset) const;
+    juce::ValueTree migrate (const juce::String& name, const juce::File& file, const juce::ValueTree& preset);
+    void saveMigratedPreset (const juce::String& name, const juce::ValueTree& migrated);
+    void reportLoadError (const juce::String& name) const;
+    juce::ValueTree prepareForLoad (const juce::ValueTree& preset) const;
+    static void carryRuntimeProperties (juce::ValueTree& copy, const juce::ValueTree& live);
+    static void removeDuplicateParams (juce::ValueTree& tree);
+    void mergePresetParameters (juce::ValueTree& target, const juce::ValueTree& source) const;
+    static void addMissingParams (juce::ValueTree& target, const juce::ValueTree& live);
+    static void checkBalance (juce::ValueTree& copy, const juce::ValueTree& live);
+    bool dualMonoOf (const juce::ValueTree& copy) const;
+    void applyPreset (const juce::String& name, const juce::ValueTree& prepared);
+    void announceLoadedState();
+
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+    void valueTreeRedirected (juce::ValueTree& tree) override;
 
     JUCE_DECLARE_NON_COPYABLE (PresetManager)
 };

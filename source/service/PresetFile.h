@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace Service
+{
+// Reading and writing one preset file. Preset files are outside input: users
+// swap them and pick them in a file chooser, so a file is only read when it
+// is a regular file of sane size, and it is parsed from its text alone.
+// JUCE's file-based XML parse would open any DTD file the document names.
+class PresetFile
+{
+public:
+    // Far above any real preset (a few kilobytes).
+    static constexpr juce::int64 maxBytes = 1 << 20;
+
+    // JUCE's XML parser recurses once per nesting level; the number of '<'
+    // bounds the depth, so this keeps a hostile file from exhausting the stack.
+    static constexpr int maxMarkupCount = 2048;
+
+    // True only for an existing regular file (a symbolic link counts by its
+    // target). Folders, pipes and devices are never opened.
+    static bool isRegularFile (const juce::File& file);
+
+    // True when writing `file` replaces nothing but a regular file.
+    static bool canReplace (const juce::File& file);
+
+    // The document element of the file, or nullptr when the file is not a
+    // regular file, is too big, declares a DTD or entities, or is no XML.
+    static std::unique_ptr<juce::XmlElement> readXml (const juce::File& file);
+
+    // The element as a UTF-8 document in JUCE's default text format, written
+    // to a temporary file and moved into place. True when the file was written.
+    static bool write (const juce::XmlElement& xml, const juce::File& file);
+
+private:
+    static bool readBytes (const juce::File& file, juce::MemoryBlock& data);
+    static bool isPlainDocument (const juce::String& text);
+};
+} // namespace Service

@@ -1,0 +1,140 @@
+// The unit's knob and meter reports reaching the parameters and the tree.
+#include <gtest/gtest.h>
+
+#include "core/PluginProcessor.h"
+#include "platform/Clock.h"
+#include "support/MessageLoop.h"
+
+using QRV::PluginProcessor;
+
+namespace
+{
+constexpr const char* unitIp = "10.0.0.2";
+
+struct BoundProcessor : PluginProcessor
+{
+    BoundProcessor() { apvts.state.setProperty (QRV::DEVICE_IP, unitIp, nullptr); }
+
+    void report (const juce::String& text) { handleDeviceJson (text, unitIp); }
+
+    float plain (const char* id) { return apvts.getRawParameterValue (id)->load(); }
+
+    juce::ValueTree overrideChildOf (const char* id)
+    {
+        return apvts.state.getChildWithProperty (QRV::PARAM_ID, id).getChildWithName (QRV::MANUAL_OVERRIDE);
+    }
+};
+} // namespace
+
+TEST (DeviceIntake, KnobsSetParametersAndOverrideFlags)
+{
+    BoundProcessor processor;
+    processor.report (R"({"knobs":[[100,0],[50,1]]})");
+
+    EXPECT_FLOAT_EQ (processor.plain ("0"), 100.0f);
+    EXPECT_FLOAT_EQ (processor.plain ("1"), 50.0f);
+    EXPECT_FALSE ((bool) processor.overrideChildOf ("0")[QRV::MANUAL_OVERRIDE]);
+    EXPECT_TRUE ((bool) processor.overrideChildOf ("1")[QRV::MANUAL_OVERRIDE]);
+    EXPECT_FALSE ((bool) processor.pluginInitValue.getValue());
+
+    // Later reports change the flag; there is never a second child.
+    processor.report (R"({"knobs":[[100,1],[50,0]]})");
+    processor.report (R"({"knobs":[[100,1],[50,0]]})");
+    const auto parameterChild = processor.apvts.state.getChildWithProperty (QRV::PARAM_ID, "0");
+    EXPECT_EQ (parameterChild.getNumChildren(), 1);
+    EXPECT_TRUE ((bool) processor.overrideChildOf ("0")[QRV::MANUAL_OVERRIDE]);
+}
+
+TEST (DeviceIntake, ReportsFromElsewhereOrMalformedChangeNothing)
+{
+    BoundProcessor processor;
+    processor.handleDeviceJson (R"({"knobs":[[100,0]]})", "10.0.0.3");
+    processor.handleDeviceJson (R"({"knobs":[[100,0]]})", "");
+    processor.report ("");
+    processor.report ("[[[[");
+    processor.report (R"({"knobs":[[1e400,0]]})");
+    EXPECT_FLOAT_EQ (processor.plain ("0"), 0.0f);
+    EXPECT_TRUE ((bool) processor.pluginInitValue.getValue());
+    EXPECT_FALSE (processor.apvts.state.hasProperty (QRV::COMP));
+
+    // "knobs" that isn't an array is ignored; the meters still count.
+    processor.report (R"({"knobs":"x", "comp":5})");
+    EXPECT_EQ ((int) processor.apvts.state[QRV::COMP], 5);
+
+    // A bad element ends the intake there: earlier values stand, start-up goes on.
+    processor.report (R"({"knobs":[[10,0],[20,0],"bad",[30,0]], "comp":[1,2]})");
+    EXPECT_FLOAT_EQ (processor.plain ("0"), 10.0f);
+    EXPECT_FLOAT_EQ (processor.plain ("1"), 20.0f);
+    EXPECT_FLOAT_EQ (processor.plain ("2"), 0.0f);
+    EXPECT_TRUE ((bool) processor.pluginInitValue.getValue());
+    EXPECT_EQ ((int) processor.apvts.state[QRV::COMP], 5); // meters of a stopped report are not read
+}
+
+TEST (DeviceIntake, Meters)
+{
+    struct Case
+    {
+        const char* text;
+        int comp, compR; // -1: absent
+    };
+    const Case cases[] {
+        { R"({"comp":[12,34]})", 34, 12 }, { R"({"comp":[7]})", 7, -1 }, { R"({"comp":5})", 5, -1 },
+        { R"({"comp":5.5})", -1, -1 },     { R"({"comp":"5"})", -1, -1 }, { R"({"comp":[1e300,2]})", 2, 2147483647 },
+    };
+    for (const auto& c : cases)
+    {
+        BoundProcessor processor;
+        processor.report (c.text);
+        const auto& state = processor.apvts.state;
+        EXPECT_EQ (state.hasProperty (QRV::COMP) ? (int) state[QRV::COMP] : -1, c.comp) << c.text;
+        EXPECT_EQ (state.hasProperty (QRV::COMP_R) ? (int) state[QRV::COMP_R] : -1, c.compR) << c.text;
+    }
+}
+
+TEST (DeviceIntake, DraggingHoldsBackAllButOverriddenControls)
+{
+    BoundProcessor processor;
+    processor.apvts.state.setProperty (QRV::MOUSE_DRAG, true, nullptr);
+    processor.report (R"({"knobs":[[100,0],[50,1]]})");
+    EXPECT_FLOAT_EQ (processor.plain ("0"), 0.0f);
+    EXPECT_FLOAT_EQ (processor.plain ("1"), 50.0f);
+}
+
+TEST (DeviceIntake, RestoreFilterHoldsBackStaleReports)
+{
+    BoundProcessor processor;
+    processor.resyncArmed = true;
+    processor.pluginInitValue = false;
+
+    // Not pushed yet: held back, unless overridden.
+    processor.report (R"({"knobs":[[200,0],[60,1]]})");
+    EXPECT_FLOAT_EQ (processor.plain ("0"), 0.0f);
+    EXPECT_FLOAT_EQ (processor.plain ("1"), 60.0f);
+
+    // Pushed as 120 just now: 200 is held back, 120.3 is taken at once.
+    processor.lastSentTime[0].store (QRV::Platform::Clock::millisecondCounter());
+    processor.lastSentValue[0].store (120.0f);
+    processor.report (R"({"knobs":[[200,0]]})");
+    EXPECT_FLOAT_EQ (processor.plain ("0"), 0.0f);
+    processor.report (R"({"knobs":[[120.3,0]]})");
+    EXPECT_NEAR (processor.plain ("0"), 120.3f, 0.01f);
+
+    // From 2000 ms after the push any report is taken.
+    processor.lastSentTime[0].store (QRV::Platform::Clock::millisecondCounter() - 2001u);
+    processor.report (R"({"knobs":[[200,0]]})");
+    EXPECT_FLOAT_EQ (processor.plain ("0"), 200.0f);
+}
+
+TEST (DeviceIntake, ArrivesThroughTheStateTree)
+{
+    BoundProcessor processor;
+    processor.apvts.state.setProperty (QRV::UDP_JSON_DATA_KNOBS, R"({"knobs":[[0,0],[0,0],[77,0]]})", nullptr);
+    processor.apvts.state.setProperty (QRV::UDP_JSON_DATA_COMP, R"({"comp":[3,4]})", nullptr);
+    EXPECT_FLOAT_EQ (processor.plain ("2"), 77.0f);
+    EXPECT_EQ ((int) processor.apvts.state[QRV::COMP], 4);
+
+    // PLUGIN_INIT turning true runs the last knob report again.
+    processor.apvts.getParameter ("2")->setValueNotifyingHost (0.0f);
+    processor.pluginInitValue = true;
+    EXPECT_FLOAT_EQ (processor.plain ("2"), 77.0f);
+}
