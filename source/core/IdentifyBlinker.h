@@ -11,6 +11,8 @@ public:
     IdentifyBlinker (PluginProcessor& owner, float valueToRestore);
     ~IdentifyBlinker() override;
 
+    bool isRunning() const { return isTimerRunning(); }
+
 private:
     void timerCallback() override;
 

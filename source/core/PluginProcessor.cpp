@@ -2,6 +2,7 @@
 
 #include "core/IdentifyBlinker.h"
 #include "core/InstanceRegistry.h"
+#include "core/StreamingUnitListener.h"
 #include "gui/WrappedVLMEditor.h"
 #include "link/UDPReceiver.h"
 #include "core/DeviceJson.h"
@@ -417,15 +418,28 @@ bool PluginProcessor::isCurrentUnitTheSavedOne()
 //==============================================================================
 // The device link's calls, in one place: each is bounded by its own time-out
 // and cut short by the stop signal where it takes one.
-int PluginProcessor::linkProbe (const juce::String&) { return -1; }
+int PluginProcessor::linkProbe (const juce::String& address)
+{
+    return tcpIp != nullptr ? tcpIp->probeConnection (address, jobStop.get()) : TcpIp::probeNoSocket;
+}
+
 int PluginProcessor::linkCheckRightDevice() { return -1; }
 juce::String PluginProcessor::linkSerialOf (const juce::String&) { return "Error"; }
 int PluginProcessor::linkPortOf (const juce::String&) { return -1; }
 int PluginProcessor::linkFindDevice() { return -1; }
 int PluginProcessor::linkIsDeviceAnswering() { return 1; }
-void PluginProcessor::linkSetConnectedIp (const juce::String&) {}
+void PluginProcessor::linkSetConnectedIp (const juce::String& address)
+{
+    if (tcpIp != nullptr)
+        tcpIp->setConnectedIp (address);
+}
+
 PluginProcessor::UnitList PluginProcessor::linkBroadcastResults() { return {}; }
-juce::String PluginProcessor::linkLastFoundAddress() { return {}; }
+juce::String PluginProcessor::linkLastFoundAddress()
+{
+    return tcpIp != nullptr ? tcpIp->getSlaveConnectedIp() : juce::String();
+}
+
 void PluginProcessor::linkBroadcastToAllInterfaces() {}
 
 //==============================================================================
@@ -636,8 +650,24 @@ juce::String PluginProcessor::chooseDevice (const UnitList& units, const juce::S
 
 PluginProcessor::UnitList PluginProcessor::listenForStreamingDevices (const Platform::StopSignal& stop)
 {
-    juce::ignoreUnused (stop);
-    return {};
+    juce::StringArray heard;
+    {
+        const StreamingUnitListener listener (streamingListenPort);
+        if (stop.waitFor (streamingListenMs))
+            return {};
+        heard = listener.getSenders();
+    }
+
+    UnitList units;
+    for (const auto& address : heard)
+    {
+        if (stop.isStopRequested())
+            break;
+        const auto serial = linkSerialOf (address);
+        if (serial.isNotEmpty() && serial != "Error")
+            units.push_back ({ address, serial });
+    }
+    return units;
 }
 
 void PluginProcessor::publishDeviceList (const UnitList& units)

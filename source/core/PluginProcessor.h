@@ -51,6 +51,8 @@ public:
     static constexpr int sweepJitterMs = 5000;
     static constexpr int64_t reconnectIntervalMs = 5000;
     static constexpr int restoreHoldMs = 2000;
+    static constexpr int streamingListenPort = 50001;
+    static constexpr int streamingListenMs = 1500;
 
     PluginProcessor();
     ~PluginProcessor() override;

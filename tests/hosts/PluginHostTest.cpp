@@ -202,5 +202,31 @@ TEST_P (PluginHost, StateRoundTrip)
         EXPECT_NEAR (second->getParameters()[i]->getValue(), parameters[i]->getValue(), 1.0e-3) << i;
 }
 
+TEST_P (PluginHost, DualMonoCopyReachesTheHost)
+{
+    instance->prepareToPlay (44100.0, 512);
+    auto& parameters = instance->getParameters();
+    juce::AudioBuffer<float> buffer (juce::jmax (2, instance->getTotalNumOutputChannels()), 512);
+    buffer.clear();
+    juce::MidiBuffer midi;
+
+    parameters[0]->setValueNotifyingHost (0.6f);  // Attack
+    parameters[13]->setValueNotifyingHost (0.3f); // ScFilter2, set apart from ScFilter
+    instance->processBlock (buffer, midi);
+    parameters[17]->setValueNotifyingHost (1.0f); // Dual Mono on: the plug-in copies channel one
+
+    // The copy is the plug-in's own change: the host must see it, also after
+    // the wrapper's next process calls.
+    QrvTest::pumpUntil ([&] { return std::abs (parameters[9]->getValue() - 0.6f) < 1.0e-3f; }, 2000);
+    for (int i = 0; i < 3; ++i)
+    {
+        instance->processBlock (buffer, midi);
+        QrvTest::pumpMessages (20);
+    }
+    EXPECT_NEAR (parameters[9]->getValue(), 0.6f, 1.0e-3);  // Attack2
+    EXPECT_NEAR (parameters[13]->getValue(), 0.0f, 1.0e-3); // ScFilter2 follows ScFilter
+    instance->releaseResources();
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, PluginHost, ::testing::ValuesIn (formats),
                           [] (const auto& paramInfo) { return std::string (paramInfo.param.name); });

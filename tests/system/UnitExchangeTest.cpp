@@ -1,0 +1,152 @@
+// Parameter changes travelling from instances to a simulated unit over
+// loopback: what the unit receives, and what other instances do with them.
+#include <gtest/gtest.h>
+
+#include "SimulatedUnitControl.h"
+#include "core/IdentifyBlinker.h"
+#include "core/PluginProcessor.h"
+#include "support/MessageLoop.h"
+
+#include <algorithm>
+
+using QRV::PluginProcessor;
+
+namespace
+{
+class UnitExchange : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (unit.start());
+        unit.clearRecords();
+    }
+
+    // Binds an instance to the unit as an adoption would, minus the search.
+    void bind (PluginProcessor& processor)
+    {
+        auto& state = processor.apvts.state;
+        state.setProperty (QRV::HTTP_PORT, unit.httpPort(), nullptr);
+        state.setProperty (QRV::DEVICE_IP, "127.0.0.1", nullptr);
+        processor.pluginInitValue = false;
+    }
+
+    static void setPlain (PluginProcessor& processor, const char* id, float value)
+    {
+        auto* parameter = processor.apvts.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    // The request lines the unit received, without headers.
+    std::vector<std::string> requestLines()
+    {
+        std::vector<std::string> lines;
+        for (const auto& record : unit.records ("http"))
+            if (! record.bytes.empty())
+                lines.push_back (record.bytes.substr (0, record.bytes.find ("\r\n")));
+        return lines;
+    }
+
+    bool waitForRequests (std::size_t count)
+    {
+        return QrvTest::pumpUntil ([&] { return requestLines().size() >= count; }, 5000);
+    }
+
+    SimUnit::SimulatedUnitControl unit { { "--address", "127.0.0.1", "--http-port", "0", "--discovery-port", "0",
+                                           "--no-stream" } };
+};
+} // namespace
+
+TEST_F (UnitExchange, ChangesReachTheUnitInItsScale)
+{
+    PluginProcessor processor;
+    bind (processor);
+
+    struct Case
+    {
+        const char* id;
+        float value;
+        const char* request;
+    };
+    const Case cases[] {
+        { "0", 127.5f, "GET /knob?0/128 HTTP/1.1" },
+        { "6", 0.0f, nullptr },                       // already 0: no change, nothing sent
+        { "6", 3.0f, "GET /knob?6/4 HTTP/1.1" },
+        { "5", 1.0f, "GET /knob?5/255 HTTP/1.1" },
+        { "vlm_style_green", 0.0f, nullptr },
+    };
+    std::size_t expected = 0;
+    for (const auto& c : cases)
+    {
+        setPlain (processor, c.id, c.value);
+        if (c.request == nullptr)
+            continue;
+        ASSERT_TRUE (waitForRequests (++expected)) << c.id;
+        EXPECT_EQ (requestLines().back(), c.request);
+    }
+    QrvTest::pumpMessages (100);
+    EXPECT_EQ (requestLines().size(), expected);
+}
+
+TEST_F (UnitExchange, ModeCarriesTheDualMonoOffset)
+{
+    PluginProcessor processor;
+    bind (processor);
+    setPlain (processor, "10", 3.0f);
+    ASSERT_TRUE (waitForRequests (1));
+    EXPECT_EQ (requestLines().back(), "GET /knob?10/3 HTTP/1.1");
+
+    // Dual Mono on: Mode again with the offset, and 22 itself; the channel
+    // copy follows as changes of its own.
+    setPlain (processor, "22", 1.0f);
+    ASSERT_TRUE (QrvTest::pumpUntil ([&] {
+        const auto lines = requestLines();
+        std::string all;
+        for (const auto& line : lines)
+            all += line + "\n";
+        return all.find ("10/15") != std::string::npos && all.find ("22/1") != std::string::npos;
+    }, 5000));
+}
+
+TEST_F (UnitExchange, TwoInstancesOnOneUnitFollowEachOtherAndSendOnce)
+{
+    PluginProcessor first, second;
+    bind (first);
+    bind (second);
+
+    setPlain (first, "2", 64.0f);
+    EXPECT_FLOAT_EQ (second.apvts.getRawParameterValue ("2")->load(), 64.0f);
+
+    ASSERT_TRUE (waitForRequests (1));
+    QrvTest::pumpMessages (200);
+    const auto lines = requestLines();
+    EXPECT_EQ (std::count (lines.begin(), lines.end(), std::string ("GET /knob?2/64 HTTP/1.1")), 1) << lines.size();
+}
+
+TEST_F (UnitExchange, IdentifyBlinksBypassAndRestoresIt)
+{
+    PluginProcessor processor;
+    bind (processor);
+    processor.identifyDevice();
+
+    // 20 toggles starting with on, then the saved value (off); a tick whose
+    // request is still in flight may merge into the next one.
+    ASSERT_TRUE (QrvTest::pumpUntil ([&] { return ! processor.identifyBlinker->isRunning(); }, 9000));
+    QrvTest::pumpMessages (200);
+    const auto lines = requestLines();
+    ASSERT_GE (lines.size(), 15u);
+    EXPECT_LE (lines.size(), 21u);
+    EXPECT_EQ (lines.front(), "GET /knob?14/1 HTTP/1.1");
+    EXPECT_EQ (lines.back(), "GET /knob?14/0 HTTP/1.1");
+    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("14")->load(), 0.0f);
+}
+
+TEST_F (UnitExchange, NothingIsSentBeforeTheUnitFirstReported)
+{
+    PluginProcessor processor;
+    bind (processor);
+    processor.pluginInitValue = true;
+    setPlain (processor, "0", 10.0f);
+    QrvTest::pumpMessages (200);
+    EXPECT_TRUE (requestLines().empty());
+}
