@@ -25,9 +25,9 @@ namespace
 {
     const juce::String styleParameterId { "vlm_style_green" };
 
-    // Built in when no setting names another unit: the address a unit has
-    // after a factory reset on its own link-local network.
-    const juce::String defaultFallbackAddress { "169.254.1.100" };
+    // No unit address is built in: a made-up default would send unasked
+    // datagrams on every network where no unit answers a broadcast.
+    const juce::String defaultFallbackAddress;
 
     struct KnobRowSpec
     {
@@ -222,7 +222,7 @@ void PluginProcessor::setupDeviceLink()
 
     const auto name = state.getProperty (DEVICE_NAME).toString();
     broadcast = std::make_shared<Broadcast> (name, state);
-    broadcast->fallbackAddress = defaultFallbackAddress;
+    broadcast->setFallbackAddress (defaultFallbackAddress);
     tcpIp = std::make_shared<TcpIp> (name, state);
     deviceFinder = std::make_shared<DeviceFinder> (*tcpIp, *broadcast, state);
     udpReceiver = std::make_unique<UDPReceiver> (apvts);
@@ -423,24 +423,60 @@ int PluginProcessor::linkProbe (const juce::String& address)
     return tcpIp != nullptr ? tcpIp->probeConnection (address, jobStop.get()) : TcpIp::probeNoSocket;
 }
 
-int PluginProcessor::linkCheckRightDevice() { return -1; }
-juce::String PluginProcessor::linkSerialOf (const juce::String&) { return "Error"; }
-int PluginProcessor::linkPortOf (const juce::String&) { return -1; }
-int PluginProcessor::linkFindDevice() { return -1; }
-int PluginProcessor::linkIsDeviceAnswering() { return 1; }
+int PluginProcessor::linkCheckRightDevice()
+{
+    return deviceFinder != nullptr ? deviceFinder->CheckRightDevice (jobStop.get()) : -1;
+}
+
+juce::String PluginProcessor::linkSerialOf (const juce::String& address)
+{
+    return deviceFinder != nullptr ? deviceFinder->GetSerialFromDevice (address, jobStop.get()) : juce::String ("Error");
+}
+
+int PluginProcessor::linkPortOf (const juce::String& address)
+{
+    return deviceFinder != nullptr ? deviceFinder->GetPortFromDevice (address, jobStop.get()) : -1;
+}
+
+int PluginProcessor::linkFindDevice()
+{
+    return deviceFinder != nullptr ? deviceFinder->FindDevice (jobStop.get()) : -1;
+}
+
+int PluginProcessor::linkIsDeviceAnswering()
+{
+    return deviceFinder != nullptr ? deviceFinder->IsDeviceAnswering (jobStop.get()) : 1;
+}
+
 void PluginProcessor::linkSetConnectedIp (const juce::String& address)
 {
     if (tcpIp != nullptr)
         tcpIp->setConnectedIp (address);
 }
 
-PluginProcessor::UnitList PluginProcessor::linkBroadcastResults() { return {}; }
+PluginProcessor::UnitList PluginProcessor::linkBroadcastResults()
+{
+    UnitList units;
+    if (broadcast != nullptr)
+        for (const auto& [address, identifier] : broadcast->getFoundPairs())
+            if (address.isNotEmpty() && identifier.isNotEmpty())
+                units.push_back ({ address, identifier });
+    return units;
+}
+
 juce::String PluginProcessor::linkLastFoundAddress()
 {
+    if (broadcast != nullptr)
+        if (auto last = broadcast->getLastFoundAddress(); last.isNotEmpty())
+            return last;
     return tcpIp != nullptr ? tcpIp->getSlaveConnectedIp() : juce::String();
 }
 
-void PluginProcessor::linkBroadcastToAllInterfaces() {}
+void PluginProcessor::linkBroadcastToAllInterfaces()
+{
+    if (broadcast != nullptr)
+        broadcast->broadcastToAllInterfaces();
+}
 
 //==============================================================================
 bool PluginProcessor::isConnected() const

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace QRV::Platform
+{
+class StopSignal;
+
+// One IPv4 datagram socket over POSIX sockets, non-blocking throughout: every
+// wait is a poll in short slices that also watches a stop signal, so a job
+// that waits on it lets its owner go promptly. A Windows port replaces this
+// class (Winsock).
+class UdpSocket
+{
+public:
+    enum class Result
+    {
+        ok,
+        socketFailed,  // no socket could be made, or broadcasting could not be enabled
+        notOpen,
+        portBusy,      // another socket kept the port for the whole wait
+        bindFailed,
+        stopped,       // the stop signal fired first
+        sendFailed,
+        timedOut,
+        wouldBlock,    // nothing to receive after all
+        receiveFailed
+    };
+
+    UdpSocket() = default;
+    ~UdpSocket();
+
+    UdpSocket (const UdpSocket&) = delete;
+    UdpSocket& operator= (const UdpSocket&) = delete;
+
+    // Without allowBroadcast, a send to a broadcast address fails (EACCES).
+    Result open (bool allowBroadcast);
+
+    // Binds to 0.0.0.0 at `port` without SO_REUSEADDR, so that the port is
+    // this socket's alone: on Linux, of two sockets sharing a port, only the
+    // one bound last receives unicast replies. While another socket holds
+    // the port the bind is retried every 10 ms, up to waitMs.
+    Result bindExclusive (int port, int waitMs, const StopSignal* stop);
+
+    Result sendTo (std::uint32_t hostOrderAddress, int port, const void* bytes, std::size_t size);
+
+    // Waits up to timeoutMs for a datagram to be readable.
+    Result waitReadable (int timeoutMs, const StopSignal* stop);
+
+    // Reads one datagram, at most maxBytes of it (the rest of a longer one is
+    // lost), and its sender's address in host byte order.
+    Result receive (std::string& bytes, std::size_t maxBytes, std::uint32_t& senderHostOrder);
+
+    void close();
+    bool isOpen() const { return descriptor >= 0; }
+
+    // errno of the last failure, 0 when there was none.
+    int lastErrorNumber() const { return errorNumber; }
+
+private:
+    Result fail (Result result, int error);
+
+    int descriptor = -1;
+    int errorNumber = 0;
+};
+} // namespace QRV::Platform
