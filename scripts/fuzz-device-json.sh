@@ -28,6 +28,7 @@ sources=("$juce/juce_core/juce_core.cpp"
          "$root/source/core/DeviceJson.cpp"
          "$root/source/link/UdpStreamHub.cpp"
          "$root/source/platform/Clock.cpp"
+         "$root/source/platform/Ipv4Address.cpp"
          "$root/tools/fuzz/DeviceJsonFuzzTarget.cpp")
 
 # Compiles a source when its object is missing or older than it (or than any

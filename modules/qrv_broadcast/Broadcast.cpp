@@ -1,5 +1,6 @@
 #include "qrv_broadcast/Broadcast.h"
 
+#include "core/DeviceList.h"
 #include "core/Identifiers.h"
 #include "link/DiagnosticLog.h"
 #include "platform/Clock.h"
@@ -423,21 +424,6 @@ void Broadcast::rebuildDeviceList (const Pairs& pairs)
 {
     // The live tree's own list: after a preset load that is the one carried
     // into the new tree, not the child made at construction.
-    auto list = state.getChildWithName (DEVICE_IP_LIST);
-    if (! list.isValid())
-    {
-        list = juce::ValueTree (DEVICE_IP_LIST);
-        state.appendChild (list, nullptr);
-    }
-    deviceIpList = list;
-
-    list.removeAllChildren (nullptr);
-    for (const auto& [address, identifier] : pairs)
-    {
-        juce::ValueTree child (DEVICE_IP);
-        child.setProperty (DEVICE_IP, address, nullptr);
-        child.setProperty (SERIAL, identifier, nullptr);
-        list.appendChild (child, nullptr);
-    }
+    deviceIpList = DeviceList::rebuild (state, pairs);
 }
 } // namespace QRV

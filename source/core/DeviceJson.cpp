@@ -1,5 +1,7 @@
 #include "core/DeviceJson.h"
 
+#include "platform/Ipv4Address.h"
+
 #include <cmath>
 #include <limits>
 
@@ -290,35 +292,8 @@ std::optional<DeviceJson::DatagramParts> DeviceJson::splitDatagram (const juce::
 std::optional<std::uint32_t> DeviceJson::parseIpv4 (const juce::String& text)
 {
     std::uint32_t address = 0;
-    int parts = 0;
-    auto p = text.getCharPointer();
-
-    while (parts < 4)
-    {
-        int value = 0;
-        int digits = 0;
-        juce::juce_wchar first = *p;
-
-        while (*p >= '0' && *p <= '9')
-        {
-            if (++digits > 3)
-                return std::nullopt;
-            value = value * 10 + static_cast<int> (p.getAndAdvance() - '0');
-        }
-
-        if (digits == 0 || value > 255 || (digits > 1 && first == '0'))
-            return std::nullopt;
-
-        address = (address << 8) | static_cast<std::uint32_t> (value);
-        ++parts;
-
-        const auto separator = p.getAndAdvance();
-        if (parts < 4 && separator != '.')
-            return std::nullopt;
-        if (parts == 4 && separator != 0)
-            return std::nullopt;
-    }
-
+    if (! Platform::Ipv4Address::parse (text.toStdString(), address))
+        return std::nullopt;
     return address;
 }
 

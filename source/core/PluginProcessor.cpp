@@ -6,9 +6,11 @@
 #include "gui/WrappedVLMEditor.h"
 #include "link/UDPReceiver.h"
 #include "core/DeviceJson.h"
+#include "core/DeviceList.h"
 #include "core/DeviceValueScaling.h"
 #include "platform/Clock.h"
 #include "platform/Folders.h"
+#include "platform/Ipv4Address.h"
 #include "qrv_broadcast/Broadcast.h"
 #include "qrv_device_finder/DeviceFinder.h"
 #include "qrv_tcp_ip/TcpIp.h"
@@ -716,22 +718,7 @@ void PluginProcessor::publishDeviceList (const UnitList& units)
 
 void PluginProcessor::rebuildDeviceList (const UnitList& units)
 {
-    auto& state = apvts.state;
-    auto list = state.getChildWithName (DEVICE_IP_LIST);
-    if (! list.isValid())
-    {
-        list = juce::ValueTree (DEVICE_IP_LIST);
-        state.appendChild (list, nullptr);
-    }
-
-    list.removeAllChildren (nullptr);
-    for (const auto& [address, serial] : units)
-    {
-        juce::ValueTree entry (DEVICE_IP);
-        entry.setProperty (DEVICE_IP, address, nullptr);
-        entry.setProperty (SERIAL, serial, nullptr);
-        list.appendChild (entry, nullptr);
-    }
+    DeviceList::rebuild (apvts.state, units);
 }
 
 //==============================================================================
@@ -897,10 +884,7 @@ void PluginProcessor::pruneDeviceList (juce::ValueTree& state, const juce::Strin
             list.removeChild (i, nullptr);
     }
 
-    juce::ValueTree entry (DEVICE_IP);
-    entry.setProperty (DEVICE_IP, address, nullptr);
-    entry.setProperty (SERIAL, serial, nullptr);
-    list.appendChild (entry, nullptr);
+    list.appendChild (DeviceList::makeEntry (address, serial), nullptr);
 }
 
 float PluginProcessor::snapBalance (float balance)
@@ -911,16 +895,8 @@ float PluginProcessor::snapBalance (float balance)
 
 juce::String PluginProcessor::strictIpv4 (const juce::String& text)
 {
-    juce::StringArray parts;
-    parts.addTokens (text, ".", "");
-    if (parts.size() != 4)
-        return {};
-
-    for (const auto& part : parts)
-        if (part.isEmpty() || part.length() > 3 || ! part.containsOnly ("0123456789") || part.getIntValue() > 255)
-            return {};
-
-    return text;
+    std::uint32_t address = 0;
+    return Platform::Ipv4Address::parse (text.toStdString(), address) ? text : juce::String();
 }
 
 void PluginProcessor::identifyDevice()

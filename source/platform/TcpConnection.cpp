@@ -1,5 +1,7 @@
 #include "platform/TcpConnection.h"
 
+#include "platform/Ipv4Address.h"
+
 #include "platform/StopSignal.h"
 
 #include <algorithm>
@@ -39,18 +41,11 @@ TcpConnection::~TcpConnection()
 
 bool TcpConnection::parseIpv4 (const std::string& text, std::uint32_t& networkOrderAddress)
 {
-    // inet_pton reads a C text: an embedded NUL would hide what follows it.
-    if (text.find ('\0') != std::string::npos)
+    std::uint32_t hostOrder = 0;
+    if (! Ipv4Address::parse (text, hostOrder) || hostOrder == INADDR_ANY || hostOrder == INADDR_BROADCAST)
         return false;
 
-    in_addr parsed {};
-    if (::inet_pton (AF_INET, text.c_str(), &parsed) != 1)
-        return false;
-
-    if (parsed.s_addr == htonl (INADDR_ANY) || parsed.s_addr == htonl (INADDR_BROADCAST))
-        return false;
-
-    networkOrderAddress = parsed.s_addr;
+    networkOrderAddress = htonl (hostOrder);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "link/UdpStreamHub.h"
+#include "link/UdpTestSocket.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -18,67 +19,12 @@
 #include <vector>
 
 using QRV::UdpStreamHub;
+using QrvTest::PlainSocket;
+using QrvTest::freeUdpPort;
 
 namespace
 {
 constexpr int generousMs = 5000;
-
-sockaddr_in addressOf (const char* ip, int port)
-{
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons (static_cast<uint16_t> (port));
-    inet_pton (AF_INET, ip, &address.sin_addr);
-    return address;
-}
-
-// A plain UDP socket bound to one local address, without address reuse.
-class PlainSocket
-{
-public:
-    explicit PlainSocket (const char* localIp = "127.0.0.1", int port = 0)
-    {
-        fd = ::socket (AF_INET, SOCK_DGRAM, 0);
-        const auto local = addressOf (localIp, port);
-        if (fd >= 0 && ::bind (fd, reinterpret_cast<const sockaddr*> (&local), sizeof (local)) != 0)
-            close();
-    }
-
-    ~PlainSocket() { close(); }
-
-    bool isOpen() const { return fd >= 0; }
-
-    void close()
-    {
-        if (fd >= 0)
-            ::close (fd);
-        fd = -1;
-    }
-
-    int port() const
-    {
-        sockaddr_in local {};
-        socklen_t length = sizeof (local);
-        if (fd < 0 || ::getsockname (fd, reinterpret_cast<sockaddr*> (&local), &length) != 0)
-            return 0;
-        return ntohs (local.sin_port);
-    }
-
-    bool send (int port, const std::string& bytes, const char* toIp = "127.0.0.1") const
-    {
-        const auto to = addressOf (toIp, port);
-        return ::sendto (fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*> (&to), sizeof (to))
-               == static_cast<ssize_t> (bytes.size());
-    }
-
-private:
-    int fd = -1;
-};
-
-int freeUdpPort()
-{
-    return PlainSocket ("0.0.0.0", 0).port();
-}
 
 // A socket without address reuse can only bind a port no one holds.
 bool isPortFree (int port)
