@@ -8,7 +8,7 @@ export QRV_BUILD_TYPE=Release
 export QRV_CMAKE_ARGS="-DQRV_BUILD_TESTS=OFF"
 bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh"
-for bench in "$QRV_BUILD_DIR"/tools/qrv_*benchmark*; do
+for bench in "$QRV_BUILD_DIR"/tools/qrv_*bench*; do
     [ -x "$bench" ] || continue
     echo "== $(basename "$bench")"
     "$root/scripts/in-netns.sh" "$bench"
