@@ -388,6 +388,9 @@ void Broadcast::valueTreeRedirected (juce::ValueTree&)
 
 void Broadcast::publishPropertyAsync (const juce::Identifier& name, const juce::var& value)
 {
+    if (bindingLeftToOwner.load() && DeviceList::isBindingProperty (name))
+        return;
+
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
     if (messageManager != nullptr && messageManager->isThisTheMessageThread())
     {

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -67,6 +68,10 @@ public:
     // Only a strict dotted IPv4 unicast address is used; anything else (the
     // empty text included) means no fallback exchange.
     void setFallbackAddress (const juce::String& dottedAddress);
+
+    // When set, the broadcaster leaves the unit's binding (DEVICE_IP, SERIAL,
+    // DEVICE_PORT, CONNECTION) to its owner, which decides on adoption.
+    void leaveBindingToOwner (bool leave) { bindingLeftToOwner.store (leave); }
     juce::String getFallbackAddress() const;
 
     // The same setting, written by the owning processor right after
@@ -118,6 +123,7 @@ private:
     void clearLastId();
 
     void publishPropertyAsync (const juce::Identifier& name, const juce::var& value);
+    std::atomic<bool> bindingLeftToOwner { false };
     void publishListSnapshotAsync();
     void rebuildDeviceList (const Pairs& pairs);
 

@@ -1,5 +1,7 @@
 #include "qrv_device_finder/DeviceFinder.h"
 
+#include "core/DeviceList.h"
+
 #include "core/Identifiers.h"
 #include "link/DiagnosticLog.h"
 #include "platform/StopSignal.h"
@@ -423,6 +425,9 @@ void DeviceFinder::publishProperty (const juce::Identifier& name, const juce::va
         else if (name == DEVICE_PORT)
             devicePortCopy = (int) value;
     }
+
+    if (bindingLeftToOwner.load() && DeviceList::isBindingProperty (name))
+        return;
 
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
     if (messageManager != nullptr && messageManager->isThisTheMessageThread())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -65,6 +67,11 @@ public:
     ~DeviceFinder() override;
 
     int FindDevice (const Platform::StopSignal* stop = nullptr);
+
+    // When set, the finder leaves the unit's binding (DEVICE_IP, SERIAL,
+    // DEVICE_PORT, CONNECTION) to its owner, which decides on adoption; its
+    // own copies still follow what it found.
+    void leaveBindingToOwner (bool leave) { bindingLeftToOwner.store (leave); }
     int CheckStoredIp (const Platform::StopSignal* stop = nullptr);
     int FindDeviceByBroadcast (const Platform::StopSignal* stop = nullptr);
     int IsDeviceAnswering (const Platform::StopSignal* stop = nullptr);
@@ -111,6 +118,7 @@ private:
     void refreshCopies();
 
     void publishProperty (const juce::Identifier& name, const juce::var& value);
+    std::atomic<bool> bindingLeftToOwner { false };
     void appendChildToRoot (const juce::ValueTree& child);
 
     TcpIp& tcpIp;

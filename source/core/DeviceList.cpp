@@ -31,4 +31,8 @@ juce::ValueTree DeviceList::makeEntry (const juce::String& address, const juce::
     entry.setProperty (SERIAL, serial, nullptr);
     return entry;
 }
+bool DeviceList::isBindingProperty (const juce::Identifier& name)
+{
+    return name == DEVICE_IP || name == SERIAL || name == DEVICE_PORT || name == CONNECTION;
+}
 } // namespace QRV

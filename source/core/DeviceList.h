@@ -21,5 +21,8 @@ public:
     static juce::ValueTree rebuild (juce::ValueTree& state, const Units& units);
 
     static juce::ValueTree makeEntry (const juce::String& address, const juce::String& serial);
+
+    // The properties that bind an instance to a unit.
+    static bool isBindingProperty (const juce::Identifier& name);
 };
 } // namespace QRV

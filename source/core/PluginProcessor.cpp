@@ -225,8 +225,11 @@ void PluginProcessor::setupDeviceLink()
     const auto name = state.getProperty (DEVICE_NAME).toString();
     broadcast = std::make_shared<Broadcast> (name, state);
     broadcast->setFallbackAddress (defaultFallbackAddress);
+    // What a search finds is bound only by the adoption, once it has decided.
+    broadcast->leaveBindingToOwner (true);
     tcpIp = std::make_shared<TcpIp> (name, state);
     deviceFinder = std::make_shared<DeviceFinder> (*tcpIp, *broadcast, state);
+    deviceFinder->leaveBindingToOwner (true);
     udpReceiver = std::make_unique<UDPReceiver> (apvts);
 }
 

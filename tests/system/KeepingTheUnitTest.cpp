@@ -1,0 +1,428 @@
+// One instance keeping one unit, end to end: the unit is a simulated one on a
+// far host joined by a veth pair (TestNetwork), found by broadcast on the
+// default ports, streaming to the instance through the hub.
+#include <gtest/gtest.h>
+
+#include "SimulatedUnitControl.h"
+#include "modules/PropertyHistory.h"
+#include "modules/TestNetwork.h"
+#include "core/Identifiers.h"
+#include "core/PluginProcessor.h"
+#include "link/UDPReceiver.h"
+#include "support/MessageLoop.h"
+
+#include <chrono>
+#include <memory>
+#include <sstream>
+
+#include <unistd.h>
+
+using QRV::PluginProcessor;
+using QrvTest::pumpMessages;
+using QrvTest::pumpUntil;
+
+namespace
+{
+const std::string nearCidr = "10.201.1.1/24";
+const juce::String unitAddress = "10.201.1.2";
+const juce::String serialA = "VM20250001";
+
+// A search takes a broadcast exchange (1.5 s) plus HTTP probes; the timer
+// starts one at most every 5 s.
+constexpr int adoptionTimeoutMs = 15000;
+constexpr int streamTimeoutMs = 5000;
+
+class KeepingTheUnit : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (network.isReady());
+        ASSERT_TRUE (network.addHost ("far", nearCidr, { unitAddress.toStdString() + "/24" }));
+        unit = network.startUnit ("far", { "--address", unitAddress.toStdString(), "--serial", serialA.toStdString() });
+        ASSERT_NE (unit, nullptr);
+        ASSERT_TRUE (unit->ok ("stream on"));
+        ASSERT_TRUE (settingsFolder.createDirectory());
+    }
+
+    void TearDown() override { settingsFolder.deleteRecursively(); }
+
+    // The settings file goes to a folder of the test's own.
+    std::unique_ptr<PluginProcessor> makeProcessor()
+    {
+        auto processor = std::make_unique<PluginProcessor>();
+        processor->apvts.state.setProperty (QRV::APPDATA_PATH, settingsFolder.getFullPathName(), nullptr);
+        return processor;
+    }
+
+    static void openEditorOnce (PluginProcessor& processor)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+        ASSERT_NE (editor, nullptr);
+    }
+
+    static bool isBoundTo (PluginProcessor& processor, const juce::String& address)
+    {
+        const auto& state = processor.apvts.state;
+        return (bool) state[QRV::CONNECTION] && state[QRV::DEVICE_IP].toString() == address;
+    }
+
+    // The whole outcome of an adoption, not just the first properties a
+    // search writes on its way.
+    static bool isAdopted (PluginProcessor& processor)
+    {
+        const auto& state = processor.apvts.state;
+        return isBoundTo (processor, unitAddress) && (int) state[QRV::DEVICE_PORT] >= 1
+               && ! (bool) state[QRV::DEVICE_FINDER_SEARCHING];
+    }
+
+    static bool waitForAdoption (PluginProcessor& processor)
+    {
+        return pumpUntil ([&] { return isAdopted (processor); }, adoptionTimeoutMs);
+    }
+
+    static bool isReceiving (PluginProcessor& processor)
+    {
+        const auto& state = processor.apvts.state;
+        return (bool) state[QRV::UDP_CONNECTED]
+               && state[QRV::UDP_CONNECTION_REASON].toString() == QRV::UDPReceiver::reasonReceiving;
+    }
+
+    // Receiving, and past the start-up report: changes are sent from now on.
+    static bool waitUntilFollowing (PluginProcessor& processor)
+    {
+        return pumpUntil ([&] { return isReceiving (processor) && ! (bool) processor.apvts.state[QRV::PLUGIN_INIT]; },
+                          streamTimeoutMs);
+    }
+
+    static float plainValue (PluginProcessor& processor, const char* id)
+    {
+        return processor.apvts.getRawParameterValue (id)->load();
+    }
+
+    static void setPlain (PluginProcessor& processor, const char* id, float value)
+    {
+        auto* parameter = processor.apvts.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    // The unit's own value of control `number` from its "knobs" reply
+    // ("ok 0=V:F 1=V:F ..."); -1 when it can't be read.
+    int unitKnob (int number)
+    {
+        std::istringstream words (unit->command ("knobs"));
+        const auto prefix = std::to_string (number) + "=";
+        for (std::string word; words >> word;)
+            if (word.rfind (prefix, 0) == 0)
+                return std::atoi (word.c_str() + prefix.size());
+        return -1;
+    }
+
+    bool waitForUnitKnob (int number, int value)
+    {
+        return pumpUntil ([&] { return unitKnob (number) == value; }, streamTimeoutMs);
+    }
+
+    // The unit's HTTP requests that set control `number` to `value`; a batch
+    // ("/knob?0/77/2/64") counts once.
+    int knobRequests (int number, int value)
+    {
+        int count = 0;
+        for (const auto& record : unit->records ("http"))
+        {
+            const auto start = record.bytes.find ("/knob?");
+            const auto end = record.bytes.find (' ', start == std::string::npos ? 0 : start);
+            if (start == std::string::npos || end == std::string::npos)
+                continue;
+            std::istringstream fields (record.bytes.substr (start + 6, end - start - 6));
+            for (std::string n, v; std::getline (fields, n, '/') && std::getline (fields, v, '/');)
+                if (n == std::to_string (number) && v == std::to_string (value))
+                {
+                    ++count;
+                    break;
+                }
+        }
+        return count;
+    }
+
+    // A session saved by an instance that kept the unit, with control
+    // `number` set to `value` and sent.
+    void saveSession (int number, int value, juce::MemoryBlock& session)
+    {
+        auto saving = makeProcessor();
+        openEditorOnce (*saving);
+        ASSERT_TRUE (waitForAdoption (*saving));
+        ASSERT_TRUE (waitUntilFollowing (*saving));
+        setPlain (*saving, juce::String (number).toRawUTF8(), (float) value);
+        ASSERT_TRUE (waitForUnitKnob (number, value));
+        saving->getStateInformation (session);
+    }
+
+    static void hostBlock (PluginProcessor& processor, bool bypassed)
+    {
+        juce::AudioBuffer<float> buffer (2, 64);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        if (bypassed)
+            processor.processBlockBypassed (buffer, midi);
+        else
+            processor.processBlock (buffer, midi);
+    }
+
+    QrvTest::TestNetwork network;
+    std::unique_ptr<SimUnit::SimulatedUnitControl> unit;
+    const juce::File settingsFolder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                          .getChildFile ("qrv-keeping-" + juce::String (::getpid()));
+};
+} // namespace
+
+TEST_F (KeepingTheUnit, FreshInstanceFindsAdoptsAndFollowsTheUnit)
+{
+    auto processor = makeProcessor();
+    openEditorOnce (*processor);
+
+    ASSERT_TRUE (waitForAdoption (*processor));
+    const auto& state = processor->apvts.state;
+    EXPECT_EQ (state[QRV::SERIAL].toString(), serialA);
+    EXPECT_EQ ((int) state[QRV::DEVICE_PORT], unit->dataPort());
+    EXPECT_FALSE ((bool) state[QRV::DEVICE_FINDER_SEARCHING]);
+
+    ASSERT_TRUE (waitUntilFollowing (*processor));
+
+    // The unit's own knob moves the parameter.
+    ASSERT_TRUE (unit->ok ("set 0 77"));
+    EXPECT_TRUE (pumpUntil ([&] { return plainValue (*processor, "0") == 77.0f; }, streamTimeoutMs))
+        << plainValue (*processor, "0");
+
+    // A parameter change reaches the unit.
+    ASSERT_TRUE (unit->clearRecords());
+    setPlain (*processor, "2", 64.0f);
+    EXPECT_TRUE (waitForUnitKnob (2, 64)) << unitKnob (2);
+    EXPECT_EQ (knobRequests (2, 64), 1) << [&] {
+        std::string all;
+        for (const auto& record : unit->records ("http"))
+            all += record.bytes.substr (0, record.bytes.find ("\r\n")) + "\n";
+        return all;
+    }();
+}
+
+TEST_F (KeepingTheUnit, HostBypassReleasesTheUnitAndItsEndReconnects)
+{
+    auto processor = makeProcessor();
+    openEditorOnce (*processor);
+    ASSERT_TRUE (waitForAdoption (*processor));
+
+    const auto& state = processor->apvts.state;
+    hostBlock (*processor, true);
+    ASSERT_TRUE (pumpUntil ([&] { return state[QRV::DEVICE_IP].toString().isEmpty(); }, streamTimeoutMs));
+    EXPECT_FALSE ((bool) state[QRV::CONNECTION]);
+
+    // Released stays released while the host bypasses: the timer must not bind it again.
+    pumpMessages (1500);
+    EXPECT_TRUE (state[QRV::DEVICE_IP].toString().isEmpty());
+    EXPECT_FALSE ((bool) state[QRV::CONNECTION]);
+
+    hostBlock (*processor, false);
+    ASSERT_TRUE (waitForAdoption (*processor));
+    EXPECT_EQ (state[QRV::SERIAL].toString(), serialA);
+    EXPECT_TRUE (pumpUntil ([&] { return isReceiving (*processor); }, streamTimeoutMs));
+}
+
+TEST_F (KeepingTheUnit, SilentStreamTimesOutAndReceivesAgainWhenItReturns)
+{
+    auto processor = makeProcessor();
+    openEditorOnce (*processor);
+    ASSERT_TRUE (waitForAdoption (*processor));
+    ASSERT_TRUE (waitUntilFollowing (*processor));
+
+    const auto& state = processor->apvts.state;
+    ASSERT_TRUE (unit->ok ("silent stream"));
+    ASSERT_TRUE (pumpUntil ([&] { return ! (bool) state[QRV::UDP_CONNECTED]; }, (int) QRV::UDPReceiver::heartbeatTimeoutMs + 3000));
+    EXPECT_EQ (state[QRV::UDP_CONNECTION_REASON].toString(), QRV::UDPReceiver::reasonTimeout);
+
+    // The unit still answers: the instance keeps it.
+    pumpMessages (300);
+    EXPECT_TRUE (isBoundTo (*processor, unitAddress));
+
+    ASSERT_TRUE (unit->ok ("stream on"));
+    ASSERT_TRUE (pumpUntil ([&] { return isReceiving (*processor); }, streamTimeoutMs));
+    ASSERT_TRUE (unit->ok ("set 1 33"));
+    EXPECT_TRUE (pumpUntil ([&] { return plainValue (*processor, "1") == 33.0f; }, streamTimeoutMs));
+}
+
+TEST_F (KeepingTheUnit, UnitThatDisappearsIsFoundAgainWhenItComesBack)
+{
+    auto processor = makeProcessor();
+    openEditorOnce (*processor);
+    ASSERT_TRUE (waitForAdoption (*processor));
+    ASSERT_TRUE (waitUntilFollowing (*processor));
+
+    const auto& state = processor->apvts.state;
+    ASSERT_TRUE (unit->ok ("silent all"));
+    ASSERT_TRUE (unit->ok ("refuse on"));
+    ASSERT_TRUE (pumpUntil ([&] { return ! (bool) state[QRV::CONNECTION]; }, (int) QRV::UDPReceiver::heartbeatTimeoutMs + 8000));
+
+    ASSERT_TRUE (unit->ok ("refuse off"));
+    ASSERT_TRUE (unit->ok ("silent off"));
+    ASSERT_TRUE (waitForAdoption (*processor));
+    EXPECT_EQ (state[QRV::SERIAL].toString(), serialA);
+    EXPECT_TRUE (pumpUntil ([&] { return isReceiving (*processor); }, streamTimeoutMs));
+}
+
+TEST_F (KeepingTheUnit, RestoredSessionIsPushedToItsUnit)
+{
+    juce::MemoryBlock session;
+    ASSERT_NO_FATAL_FAILURE (saveSession (2, 100, session));
+
+    // The settings file names the unit that was kept.
+    const auto settings = juce::XmlDocument::parse (settingsFolder.getChildFile ("device_settings.xml"));
+    ASSERT_NE (settings, nullptr);
+    EXPECT_EQ (settings->getStringAttribute (QRV::SERIAL.toString()), serialA);
+    EXPECT_EQ (settings->getStringAttribute (QRV::DEVICE_IP.toString()), unitAddress);
+
+    // The unit is turned elsewhere between the sessions.
+    ASSERT_TRUE (unit->ok ("set 2 10"));
+    ASSERT_EQ (unitKnob (2), 10);
+    ASSERT_TRUE (unit->clearRecords());
+
+    auto restored = makeProcessor();
+    restored->setStateInformation (session.getData(), (int) session.getSize());
+    EXPECT_FLOAT_EQ (plainValue (*restored, "2"), 100.0f);
+    openEditorOnce (*restored);
+
+    ASSERT_TRUE (waitForAdoption (*restored));
+    EXPECT_TRUE (waitForUnitKnob (2, 100)) << unitKnob (2);
+
+    // The unit's stream confirms the pushed value; the restored one stands.
+    ASSERT_TRUE (pumpUntil ([&] { return isReceiving (*restored); }, streamTimeoutMs));
+    pumpMessages (500);
+    EXPECT_FLOAT_EQ (plainValue (*restored, "2"), 100.0f);
+}
+
+TEST_F (KeepingTheUnit, SessionRestoredWhileItsUnitIsAbsentIsPushedWhenItAppears)
+{
+    juce::MemoryBlock session;
+    ASSERT_NO_FATAL_FAILURE (saveSession (8, 150, session));
+
+    ASSERT_TRUE (unit->ok ("set 8 20"));
+    ASSERT_TRUE (unit->ok ("silent all"));
+    ASSERT_TRUE (unit->ok ("refuse on"));
+
+    auto restored = makeProcessor();
+    restored->setStateInformation (session.getData(), (int) session.getSize());
+    openEditorOnce (*restored);
+
+    // A search or two finds nothing.
+    pumpMessages (3000);
+    EXPECT_FALSE (isBoundTo (*restored, unitAddress));
+
+    ASSERT_TRUE (unit->ok ("refuse off"));
+    ASSERT_TRUE (unit->ok ("silent off"));
+    ASSERT_TRUE (waitForAdoption (*restored));
+    EXPECT_TRUE (waitForUnitKnob (8, 150)) << unitKnob (8);
+    ASSERT_TRUE (pumpUntil ([&] { return isReceiving (*restored); }, streamTimeoutMs));
+    pumpMessages (500);
+    EXPECT_FLOAT_EQ (plainValue (*restored, "8"), 150.0f);
+}
+
+TEST_F (KeepingTheUnit, RestoredInstanceMeetingAnotherUnitKeepsItsSettings)
+{
+    juce::MemoryBlock session;
+    ASSERT_NO_FATAL_FAILURE (saveSession (2, 100, session));
+
+    // Another unit answers at the same address now, turned elsewhere.
+    const juce::String serialB = "VM20250002";
+    ASSERT_TRUE (unit->ok ("serial " + serialB.toStdString()));
+    ASSERT_TRUE (unit->ok ("set 2 10"));
+
+    auto restored = makeProcessor();
+    auto& state = restored->apvts.state;
+    const QrvTest::PropertyHistory history (state, { QRV::DEVICE_IP, QRV::SERIAL, QRV::DEVICE_PORT, QRV::CONNECTION });
+    restored->setStateInformation (session.getData(), (int) session.getSize());
+    restored->editorOpenedOnce.store (true);
+
+    // Two searches' worth: without an editor nobody can say "Connect anyway",
+    // so nothing of that unit may reach the state, and its stream nothing of
+    // the restored values.
+    pumpMessages ((int) PluginProcessor::reconnectIntervalMs + 4000);
+    EXPECT_FLOAT_EQ (plainValue (*restored, "2"), 100.0f);
+    EXPECT_FALSE ((bool) state[QRV::CONNECTION]);
+    for (const auto& address : history.valuesOf (QRV::DEVICE_IP))
+        EXPECT_TRUE (address.toString().isEmpty()) << address.toString();
+    for (const auto& serial : history.valuesOf (QRV::SERIAL))
+        EXPECT_NE (serial.toString(), serialB);
+    for (const auto& connection : history.valuesOf (QRV::CONNECTION))
+        EXPECT_FALSE ((bool) connection);
+    for (const auto& port : history.valuesOf (QRV::DEVICE_PORT))
+        EXPECT_LT ((int) port, 1);
+    EXPECT_EQ (unitKnob (2), 10);
+}
+
+TEST_F (KeepingTheUnit, TwoInstancesShareTheUnitAndListASecondOne)
+{
+    // Both units stream to this host already, as they do for a host that
+    // controlled them before.
+    const juce::String addressB = "10.201.1.3", serialB = "VM20250002";
+    ASSERT_TRUE (network.runInHost ("far", [&] {
+        return QrvTest::TestNetwork::run ({ "ip", "addr", "add", addressB.toStdString() + "/24", "brd", "+", "dev", "far0" });
+    }));
+    auto second = network.startUnit ("far", { "--address", addressB.toStdString(), "--serial", serialB.toStdString(),
+                                              "--controller", "10.201.1.1" });
+    ASSERT_NE (second, nullptr);
+    ASSERT_TRUE (second->ok ("stream on"));
+    ASSERT_TRUE (unit->ok ("controller 10.201.1.1"));
+
+    auto first = makeProcessor();
+    auto other = makeProcessor();
+    for (auto* processor : { first.get(), other.get() })
+    {
+        processor->editorOpenedOnce.store (true);
+        processor->savedSerial = serialA; // both remember the first unit
+    }
+
+    ASSERT_TRUE (pumpUntil ([&] { return isAdopted (*first) && isAdopted (*other); }, adoptionTimeoutMs));
+    EXPECT_EQ (first->apvts.state[QRV::SERIAL].toString(), serialA);
+    EXPECT_EQ (other->apvts.state[QRV::SERIAL].toString(), serialA);
+
+    // The list names both units.
+    juce::StringArray listed;
+    const auto list = first->apvts.state.getChildWithName (QRV::DEVICE_IP_LIST);
+    for (const auto& entry : list)
+        listed.add (entry[QRV::SERIAL].toString() + "@" + entry[QRV::DEVICE_IP].toString());
+    EXPECT_TRUE (listed.contains (serialA + "@" + unitAddress)) << listed.joinIntoString (" ");
+    EXPECT_TRUE (listed.contains (serialB + "@" + addressB)) << listed.joinIntoString (" ");
+
+    // One instance's change reaches the unit once and moves the other instance.
+    ASSERT_TRUE (waitUntilFollowing (*first));
+    ASSERT_TRUE (waitUntilFollowing (*other));
+    ASSERT_TRUE (unit->clearRecords());
+    setPlain (*first, "3", 99.0f);
+    EXPECT_FLOAT_EQ (plainValue (*other, "3"), 99.0f);
+    ASSERT_TRUE (waitForUnitKnob (3, 99));
+    pumpMessages (300);
+    EXPECT_EQ (knobRequests (3, 99), 1);
+}
+
+TEST_F (KeepingTheUnit, DestroyingAnInstanceMidSearchIsPrompt)
+{
+    // The unit hears nothing: the search waits in its broadcast exchange and
+    // its HTTP probes.
+    ASSERT_TRUE (unit->ok ("silent all"));
+
+    auto processor = makeProcessor();
+    processor->savedDeviceIp = unitAddress;
+    processor->editorOpenedOnce.store (true);
+    processor->initialised.store (true);
+    processor->kickReconnect();
+    ASSERT_TRUE (processor->reconnectInFlight.load());
+    pumpMessages (700);
+    ASSERT_TRUE (processor->reconnectInFlight.load());
+
+    const auto start = std::chrono::steady_clock::now();
+    processor.reset();
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_LT (std::chrono::duration_cast<std::chrono::milliseconds> (elapsed).count(), PluginProcessor::poolJobWaitMs);
+
+    // Whatever the search posted before it ended finds no instance.
+    pumpMessages (300);
+}
