@@ -1,0 +1,112 @@
+// "Discard current settings?": asked once, with an editor, and its answers.
+// Opens real windows: runs under the test display.
+#include <gtest/gtest.h>
+
+#include "core/PluginProcessor.h"
+#include "gui/InfoWindow.h"
+#include "support/MessageLoop.h"
+
+using QRV::PluginProcessor;
+
+namespace
+{
+juce::Button* buttonNamed (juce::Component* window, const juce::String& name)
+{
+    if (window == nullptr)
+        return nullptr;
+    for (auto* child : window->getChildren())
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getName() == name)
+            return button;
+        if (auto* found = buttonNamed (child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+struct ProcessorWithEditor
+{
+    ProcessorWithEditor()
+    {
+        processor.savedSerial = "MINE";
+        editor.reset (processor.createEditorIfNeeded());
+    }
+
+    ~ProcessorWithEditor()
+    {
+        processor.editorBeingDeleted (editor.get());
+        editor.reset();
+    }
+
+    PluginProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
+
+// A unit nobody answers at inside the test namespace.
+constexpr const char* otherAddress = "10.203.0.9";
+} // namespace
+
+TEST (DiscardQuestion, AskedOnceAndCancelIsRemembered)
+{
+    ProcessorWithEditor fixture;
+    auto& processor = fixture.processor;
+
+    processor.confirmReconnect (otherAddress, "OTHER", 50001, "MINE");
+    ASSERT_NE (processor.discardQuestionWindow.getComponent(), nullptr);
+    EXPECT_EQ (processor.discardQuestionWindow->getName(), "Discard current settings?");
+    EXPECT_EQ (processor.apvts.state[QRV::DEVICE_IP].toString(), "");
+    EXPECT_EQ (processor.apvts.state[QRV::SERIAL].toString(), "MINE");
+
+    // A second conflicting result while the question is open asks nothing more.
+    auto* first = processor.discardQuestionWindow.getComponent();
+    processor.confirmReconnect (otherAddress, "OTHER", 50001, "MINE");
+    EXPECT_EQ (processor.discardQuestionWindow.getComponent(), first);
+
+    auto* cancel = buttonNamed (first, "abort");
+    ASSERT_NE (cancel, nullptr);
+    cancel->triggerClick();
+    QrvTest::pumpMessages (50);
+    EXPECT_EQ (processor.discardQuestionWindow.getComponent(), nullptr);
+    EXPECT_TRUE (processor.declined);
+    EXPECT_EQ (processor.savedSerial, "MINE");
+
+    // The refused unit doesn't ask again.
+    processor.confirmReconnect (otherAddress, "OTHER", 50001, "MINE");
+    EXPECT_EQ (processor.discardQuestionWindow.getComponent(), nullptr);
+    EXPECT_FALSE (processor.discardQuestionOpen);
+}
+
+TEST (DiscardQuestion, ConnectAnywayMakesTheOtherUnitTheRememberedOne)
+{
+    ProcessorWithEditor fixture;
+    auto& processor = fixture.processor;
+    processor.resyncArmed = true;
+    processor.pendingResync = true;
+
+    processor.confirmReconnect (otherAddress, "OTHER", 50001, "MINE");
+    auto* connect = buttonNamed (processor.discardQuestionWindow.getComponent(), "ok");
+    ASSERT_NE (connect, nullptr);
+    connect->triggerClick();
+    QrvTest::pumpMessages (50);
+
+    EXPECT_EQ (processor.discardQuestionWindow.getComponent(), nullptr);
+    EXPECT_FALSE (processor.declined);
+    EXPECT_EQ (processor.savedSerial, "OTHER");
+    EXPECT_FALSE (processor.resyncArmed);
+    EXPECT_FALSE (processor.pendingResync);
+    // Nobody answers there: the adoption leaves no half-bound state.
+    EXPECT_EQ (processor.apvts.state[QRV::DEVICE_IP].toString(), "");
+    EXPECT_FALSE ((bool) processor.apvts.state[QRV::CONNECTION]);
+}
+
+TEST (DiscardQuestion, AnOpenQuestionGoesWithItsInstance)
+{
+    juce::Component::SafePointer<InfoWindow> window;
+    {
+        ProcessorWithEditor fixture;
+        fixture.processor.confirmReconnect (otherAddress, "OTHER", 50001, "MINE");
+        window = fixture.processor.discardQuestionWindow;
+        ASSERT_NE (window.getComponent(), nullptr);
+    }
+    EXPECT_EQ (window.getComponent(), nullptr);
+}
