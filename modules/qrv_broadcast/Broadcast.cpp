@@ -1,6 +1,7 @@
 #include "qrv_broadcast/Broadcast.h"
 
 #include "core/DeviceList.h"
+#include "link/MessageThreadWrite.h"
 #include "core/Identifiers.h"
 #include "link/DiagnosticLog.h"
 #include "platform/Clock.h"
@@ -391,19 +392,7 @@ void Broadcast::publishPropertyAsync (const juce::Identifier& name, const juce::
     if (bindingLeftToOwner.load() && DeviceList::isBindingProperty (name))
         return;
 
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    if (messageManager != nullptr && messageManager->isThisTheMessageThread())
-    {
-        state.setProperty (name, value, nullptr);
-        return;
-    }
-
-    // Through the broadcaster, not a copy of the tree: a preset load may have
-    // put another tree behind `state` by the time this runs.
-    juce::MessageManager::callAsync ([weak = juce::WeakReference<Broadcast> (this), name, value] {
-        if (auto* self = weak.get())
-            self->state.setProperty (name, value, nullptr);
-    });
+    writeOnMessageThread (*this, [name, value] (Broadcast& self) { self.state.setProperty (name, value, nullptr); });
 }
 
 void Broadcast::publishListSnapshotAsync()

@@ -1,6 +1,7 @@
 #include "qrv_device_finder/DeviceFinder.h"
 
 #include "core/DeviceList.h"
+#include "link/MessageThreadWrite.h"
 
 #include "core/Identifiers.h"
 #include "link/DiagnosticLog.h"
@@ -429,19 +430,7 @@ void DeviceFinder::publishProperty (const juce::Identifier& name, const juce::va
     if (bindingLeftToOwner.load() && DeviceList::isBindingProperty (name))
         return;
 
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    if (messageManager != nullptr && messageManager->isThisTheMessageThread())
-    {
-        state.setProperty (name, value, nullptr);
-        return;
-    }
-
-    // Through the finder, not a copy of the tree: a preset load may have put
-    // another tree behind `state` by the time this runs.
-    juce::MessageManager::callAsync ([weak = juce::WeakReference<DeviceFinder> (this), name, value] {
-        if (auto* self = weak.get())
-            self->state.setProperty (name, value, nullptr);
-    });
+    writeOnMessageThread (*this, [name, value] (DeviceFinder& self) { self.state.setProperty (name, value, nullptr); });
 }
 
 void DeviceFinder::appendChildToRoot (const juce::ValueTree& child)
