@@ -33,25 +33,12 @@ using QRV::UDPReceiver;
 using QRV::UdpStreamHub;
 using QrvTest::PlainSocket;
 using QrvTest::freeUdpPort;
+using QrvTest::isPortFree;
+using QrvTest::threadsNamed;
 
 namespace
 {
 constexpr int generousMs = 5000;
-
-bool isPortFree (int port) { return PlainSocket ("0.0.0.0", port).isOpen(); }
-
-int threadsNamed (const std::string& name)
-{
-    int count = 0;
-    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
-    {
-        std::ifstream comm (task.getChildFile ("comm").getFullPathName().toStdString());
-        std::string line;
-        if (std::getline (comm, line) && line == name)
-            ++count;
-    }
-    return count;
-}
 
 // A thread names itself once it runs, and leaves /proc shortly after it ends.
 bool hubThreadsBecome (int port, int count)

@@ -7,7 +7,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <juce_core/juce_core.h>
+
 #include <cstdint>
+#include <fstream>
 #include <string>
 
 namespace QrvTest
@@ -69,4 +72,23 @@ inline int freeUdpPort()
     return PlainSocket ("0.0.0.0", 0).port();
 }
 
+// A socket without address reuse can only bind a port no one holds.
+inline bool isPortFree (int port)
+{
+    return PlainSocket ("0.0.0.0", port).isOpen();
+}
+
+// How many threads of this process carry the given name.
+inline int threadsNamed (const std::string& name)
+{
+    int count = 0;
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+    {
+        std::ifstream comm (task.getChildFile ("comm").getFullPathName().toStdString());
+        std::string line;
+        if (std::getline (comm, line) && line == name)
+            ++count;
+    }
+    return count;
+}
 } // namespace QrvTest
