@@ -1,8 +1,50 @@
-# Embedded images and typefaces (made by tools/ and Debian's font packages).
-# The editor's artwork arrives with the editor; until then the binary data is empty.
-set(QRV_ASSET_FILES "")
-file(GLOB QRV_ASSET_FILES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/resources/*.png" "${PROJECT_SOURCE_DIR}/resources/*.ttf")
-if(QRV_ASSET_FILES)
-    juce_add_binary_data(qrv_assets NAMESPACE QrvAssets SOURCES ${QRV_ASSET_FILES})
-    set_target_properties(qrv_assets PROPERTIES POSITION_INDEPENDENT_CODE TRUE)
-endif()
+# Embedded artwork. The pictures are the project's own, drawn at build time by
+# tools/asset_generator in a typeface of Debian's fonts-inter package, and
+# compiled into the shared code as named byte arrays (namespace QrvAssets,
+# header QrvAssets.h), the way JUCE's binary data is.
+
+find_file(QRV_WORDMARK_TYPEFACE Inter-SemiBold.otf
+    PATHS /usr/share/fonts/opentype/inter
+    NO_DEFAULT_PATH REQUIRED)
+
+juce_add_console_app(qrv_asset_generator PRODUCT_NAME "qrv-asset-generator")
+target_sources(qrv_asset_generator PRIVATE
+    "${PROJECT_SOURCE_DIR}/tools/asset_generator/main.cpp"
+    "${PROJECT_SOURCE_DIR}/tools/asset_generator/MakerLogo.cpp")
+target_compile_definitions(qrv_asset_generator PRIVATE JUCE_USE_CURL=0 JUCE_WEB_BROWSER=0)
+target_link_libraries(qrv_asset_generator PRIVATE
+    juce::juce_graphics
+    juce::juce_recommended_config_flags
+    juce::juce_recommended_warning_flags)
+
+set(QRV_ASSET_DIR "${CMAKE_BINARY_DIR}/assets")
+set(QRV_GENERATED_ASSETS "${QRV_ASSET_DIR}/maker_logo.png")
+
+add_custom_command(OUTPUT ${QRV_GENERATED_ASSETS}
+    COMMAND qrv_asset_generator "${QRV_ASSET_DIR}" "${QRV_WORDMARK_TYPEFACE}"
+    DEPENDS qrv_asset_generator "${QRV_WORDMARK_TYPEFACE}"
+    COMMENT "Drawing the embedded artwork"
+    VERBATIM)
+
+# juce_add_binary_data's rule depends only on its list of names, not on the
+# files: this one reruns JUCE's encoder whenever a picture changes.
+set(QRV_ASSET_CODE_DIR "${CMAKE_BINARY_DIR}/qrv_assets_code")
+set(QRV_ASSET_LIST "${QRV_ASSET_CODE_DIR}/input_file_list")
+set(QRV_ASSET_SOURCES "${QRV_ASSET_CODE_DIR}/QrvAssets.h")
+list(LENGTH QRV_GENERATED_ASSETS QRV_ASSET_COUNT)
+foreach(index RANGE 1 ${QRV_ASSET_COUNT})
+    list(APPEND QRV_ASSET_SOURCES "${QRV_ASSET_CODE_DIR}/BinaryData${index}.cpp")
+endforeach()
+list(JOIN QRV_GENERATED_ASSETS "\n" QRV_ASSET_LIST_TEXT)
+file(MAKE_DIRECTORY "${QRV_ASSET_CODE_DIR}")
+file(CONFIGURE OUTPUT "${QRV_ASSET_LIST}" CONTENT "${QRV_ASSET_LIST_TEXT}\n")
+
+add_custom_command(OUTPUT ${QRV_ASSET_SOURCES}
+    COMMAND juce::juceaide binarydata QrvAssets QrvAssets.h "${QRV_ASSET_CODE_DIR}" "${QRV_ASSET_LIST}"
+    DEPENDS "${QRV_ASSET_LIST}" ${QRV_GENERATED_ASSETS}
+    VERBATIM)
+
+add_library(qrv_assets STATIC ${QRV_ASSET_SOURCES})
+target_include_directories(qrv_assets PUBLIC "${QRV_ASSET_CODE_DIR}")
+target_compile_features(qrv_assets PRIVATE cxx_std_17)
+set_target_properties(qrv_assets PROPERTIES POSITION_INDEPENDENT_CODE TRUE)

@@ -42,7 +42,7 @@ target_compile_definitions(Velmorav2 PUBLIC
 # it through qrv_add_shared_code_user below.
 target_link_libraries(Velmorav2
     PRIVATE
-        $<$<TARGET_EXISTS:qrv_assets>:qrv_assets>
+        qrv_assets
         juce::juce_audio_utils
         juce::juce_audio_processors
         juce::juce_gui_extra

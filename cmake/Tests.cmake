@@ -13,7 +13,8 @@ set_target_properties(qrv_x11_prepare PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMA
 # The main every JUCE test program shares: a message manager on the main thread.
 add_library(qrv_test_support STATIC
     "${PROJECT_SOURCE_DIR}/tests/support/JuceTestMain.cpp"
-    "${PROJECT_SOURCE_DIR}/tests/support/MessageLoop.cpp")
+    "${PROJECT_SOURCE_DIR}/tests/support/MessageLoop.cpp"
+    "${PROJECT_SOURCE_DIR}/tests/support/ComponentSearch.cpp")
 qrv_add_shared_code_user(qrv_test_support)
 target_include_directories(qrv_test_support PUBLIC "${PROJECT_SOURCE_DIR}/tests")
 target_link_libraries(qrv_test_support PUBLIC GTest::gtest)
@@ -32,6 +33,7 @@ endfunction()
 # One program for the tests over our own code, one folder per source folder.
 file(GLOB QRV_UNIT_TEST_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/tests/core/*.cpp"
+    "${PROJECT_SOURCE_DIR}/tests/gui/*.cpp"
     "${PROJECT_SOURCE_DIR}/tests/link/*.cpp"
     "${PROJECT_SOURCE_DIR}/tests/modules/*.cpp"
     "${PROJECT_SOURCE_DIR}/tests/platform/*.cpp"
@@ -51,7 +53,8 @@ set_target_properties(qrv_plugin_host_tests PROPERTIES OUTPUT_NAME qrv_plugin_ho
 file(GLOB QRV_HOST_TEST_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/hosts/*.cpp")
 target_sources(qrv_plugin_host_tests PRIVATE ${QRV_HOST_TEST_SOURCES}
     "${PROJECT_SOURCE_DIR}/tests/support/JuceTestMain.cpp"
-    "${PROJECT_SOURCE_DIR}/tests/support/MessageLoop.cpp")
+    "${PROJECT_SOURCE_DIR}/tests/support/MessageLoop.cpp"
+    "${PROJECT_SOURCE_DIR}/tests/modules/TestNetwork.cpp")
 target_include_directories(qrv_plugin_host_tests PRIVATE "${PROJECT_SOURCE_DIR}/tests")
 target_compile_definitions(qrv_plugin_host_tests PRIVATE
     JUCE_PLUGINHOST_VST3=1
@@ -64,6 +67,11 @@ target_link_libraries(qrv_plugin_host_tests PRIVATE
     juce::juce_audio_utils
     GTest::gtest)
 add_dependencies(qrv_plugin_host_tests Velmorav2_VST3 Velmorav2_VST)
+# The end-to-end cases keep a simulated unit on the test namespaces.
+if(TARGET qrv_simulated_unit)
+    add_dependencies(qrv_plugin_host_tests qrv_simulated_unit)
+    target_link_libraries(qrv_plugin_host_tests PRIVATE qrv_simulated_unit_control)
+endif()
 gtest_discover_tests(qrv_plugin_host_tests
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

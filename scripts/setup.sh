@@ -13,7 +13,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth x11-utils xdotool
   iproute2 util-linux procps
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-inter
   ardour qtractor
 )
 

@@ -29,8 +29,12 @@ void InfoWindowContent::paint (juce::Graphics& g)
     g.fillAll (juce::Colour (InfoWindow::backgroundColour));
     g.setColour (juce::Colours::white);
     g.setFont (juce::Font (15.0f));
-    g.drawFittedText (message, juce::Rectangle<int> (24, 28, getWidth() - 48, getHeight() - 96),
-                      juce::Justification::centredTop, 6, 1.0f);
+
+    // JUCE lays out text with line breaks whatever the line limit: the clip
+    // keeps a long message off the buttons.
+    const juce::Rectangle<int> area (24, 28, getWidth() - 48, getHeight() - 96);
+    g.reduceClipRegion (area);
+    g.drawFittedText (message, area, juce::Justification::centredTop, 6, 1.0f);
 }
 
 void InfoWindowContent::resized()

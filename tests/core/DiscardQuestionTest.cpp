@@ -4,26 +4,14 @@
 
 #include "core/PluginProcessor.h"
 #include "gui/InfoWindow.h"
+#include "support/ComponentSearch.h"
 #include "support/MessageLoop.h"
 
 using QRV::PluginProcessor;
+using QrvTest::buttonNamed;
 
 namespace
 {
-juce::Button* buttonNamed (juce::Component* window, const juce::String& name)
-{
-    if (window == nullptr)
-        return nullptr;
-    for (auto* child : window->getChildren())
-    {
-        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getName() == name)
-            return button;
-        if (auto* found = buttonNamed (child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 struct ProcessorWithEditor
 {
     ProcessorWithEditor()

@@ -12,6 +12,8 @@
 #include "support/MessageLoop.h"
 
 #include <chrono>
+#include <iostream>
+#include <limits>
 #include <memory>
 #include <sstream>
 
@@ -31,6 +33,9 @@ const juce::String serialA = "VM20250001";
 // starts one at most every 5 s.
 constexpr int adoptionTimeoutMs = 15000;
 constexpr int streamTimeoutMs = 5000;
+// A stored address that no longer answers costs a search up to three 5 s
+// probes and the HTTP client's connect time-out before it broadcasts.
+constexpr int movedAdoptionTimeoutMs = 45000;
 
 class KeepingTheUnit : public ::testing::Test
 {
@@ -97,7 +102,8 @@ protected:
 
     static float plainValue (PluginProcessor& processor, const char* id)
     {
-        return processor.apvts.getRawParameterValue (id)->load();
+        const auto* value = processor.apvts.getRawParameterValue (id);
+        return value != nullptr ? value->load() : std::numeric_limits<float>::quiet_NaN();
     }
 
     static void setPlain (PluginProcessor& processor, const char* id, float value)
@@ -106,17 +112,7 @@ protected:
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
 
-    // The unit's own value of control `number` from its "knobs" reply
-    // ("ok 0=V:F 1=V:F ..."); -1 when it can't be read.
-    int unitKnob (int number)
-    {
-        std::istringstream words (unit->command ("knobs"));
-        const auto prefix = std::to_string (number) + "=";
-        for (std::string word; words >> word;)
-            if (word.rfind (prefix, 0) == 0)
-                return std::atoi (word.c_str() + prefix.size());
-        return -1;
-    }
+    int unitKnob (int number) { return unit->knob (number); }
 
     bool waitForUnitKnob (int number, int value)
     {
@@ -267,6 +263,46 @@ TEST_F (KeepingTheUnit, UnitThatDisappearsIsFoundAgainWhenItComesBack)
     ASSERT_TRUE (waitForAdoption (*processor));
     EXPECT_EQ (state[QRV::SERIAL].toString(), serialA);
     EXPECT_TRUE (pumpUntil ([&] { return isReceiving (*processor); }, streamTimeoutMs));
+}
+
+TEST_F (KeepingTheUnit, UnitThatComesBackOnAnotherAddressIsFoundThere)
+{
+    auto processor = makeProcessor();
+    openEditorOnce (*processor);
+    ASSERT_TRUE (waitForAdoption (*processor));
+    ASSERT_TRUE (waitUntilFollowing (*processor));
+
+    // The unit goes away for longer than a search...
+    const auto& state = processor->apvts.state;
+    unit.reset();
+    ASSERT_TRUE (pumpUntil ([&] { return ! (bool) state[QRV::CONNECTION]; }, (int) QRV::UDPReceiver::heartbeatTimeoutMs + 8000));
+    pumpMessages ((int) PluginProcessor::reconnectIntervalMs + 1000);
+    EXPECT_FALSE ((bool) state[QRV::CONNECTION]);
+
+    // ...and is back with the same serial on an address its DHCP server
+    // handed out meanwhile; the remembered address answers nothing.
+    const std::string movedAddress = "10.201.1.4";
+    ASSERT_TRUE (network.runInHost ("far", [&] {
+        return QrvTest::TestNetwork::run ({ "ip", "addr", "del", unitAddress.toStdString() + "/24", "dev", "far0" })
+               && QrvTest::TestNetwork::run ({ "ip", "addr", "add", movedAddress + "/24", "brd", "+", "dev", "far0" });
+    }));
+    unit = network.startUnit ("far", { "--address", movedAddress, "--serial", serialA.toStdString() });
+    ASSERT_NE (unit, nullptr);
+    ASSERT_TRUE (unit->ok ("stream on"));
+
+    // The old address costs the search its probes' time-outs first (three
+    // probes of the stored address before the broadcast).
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE (pumpUntil ([&] { return isBoundTo (*processor, movedAddress) && ! (bool) state[QRV::DEVICE_FINDER_SEARCHING]; },
+                            movedAdoptionTimeoutMs));
+    std::cout << "[          ] found on the new address after "
+              << std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start).count()
+              << " ms" << std::endl;
+    EXPECT_EQ (state[QRV::SERIAL].toString(), serialA);
+    EXPECT_TRUE (pumpUntil ([&] { return isReceiving (*processor); }, streamTimeoutMs));
+
+    ASSERT_TRUE (unit->ok ("set 1 55"));
+    EXPECT_TRUE (pumpUntil ([&] { return plainValue (*processor, "1") == 55.0f; }, streamTimeoutMs));
 }
 
 TEST_F (KeepingTheUnit, RestoredSessionIsPushedToItsUnit)

@@ -192,6 +192,17 @@ int SimulatedUnitControl::controlPort() const { return toInt (readyValue ("contr
 int SimulatedUnitControl::dataPort() const { return toInt (readyValue ("data-port")); }
 std::string SimulatedUnitControl::serial() const { return readyValue ("serial"); }
 
+int SimulatedUnitControl::knob (int number)
+{
+    // "ok 0=V:F 1=V:F ..."
+    std::istringstream words (command ("knobs"));
+    const auto prefix = std::to_string (number) + "=";
+    for (std::string word; words >> word;)
+        if (word.rfind (prefix, 0) == 0)
+            return std::atoi (word.c_str() + prefix.size());
+    return -1;
+}
+
 bool SimulatedUnitControl::isRunning()
 {
     if (childPid <= 0)

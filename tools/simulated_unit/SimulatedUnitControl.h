@@ -64,6 +64,9 @@ public:
     /** True when `line` was answered with "ok". */
     bool ok (const std::string& line, int timeoutMs = 5000);
 
+    /** The unit's own value of control `number` (from "knobs"); -1 when it can't be read. */
+    int knob (int number);
+
     std::vector<Record> records();
     std::vector<Record> records (const std::string& kind);
     bool clearRecords();
