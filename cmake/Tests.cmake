@@ -40,6 +40,7 @@ file(GLOB QRV_UNIT_TEST_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/tests/service/*.cpp"
     "${PROJECT_SOURCE_DIR}/tests/system/*.cpp")
 qrv_add_test_program(qrv_core_tests ${QRV_UNIT_TEST_SOURCES})
+target_include_directories(qrv_core_tests PRIVATE "${PROJECT_SOURCE_DIR}/tools")
 if(TARGET qrv_simulated_unit)
     add_dependencies(qrv_core_tests qrv_simulated_unit)
     target_compile_definitions(qrv_core_tests PRIVATE QRV_SIMULATED_UNIT_PATH="$<TARGET_FILE:qrv_simulated_unit>")

@@ -46,4 +46,5 @@ target_compile_definitions(qrv_simulated_unit_control
 # What one processor costs next to a bare JUCE processor (run through scripts/bench.sh).
 add_executable(qrv_processor_benchmark "${PROJECT_SOURCE_DIR}/tools/bench_processor/ProcessorBenchmark.cpp")
 qrv_add_shared_code_user(qrv_processor_benchmark)
+target_include_directories(qrv_processor_benchmark PRIVATE "${PROJECT_SOURCE_DIR}/tools")
 set_target_properties(qrv_processor_benchmark PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tools")

@@ -3,6 +3,7 @@
 // 127.0.0.1 and 127.0.0.2.
 #include <gtest/gtest.h>
 
+#include "common/BareProcessor.h"
 #include "core/DeviceJson.h"
 #include "core/Identifiers.h"
 #include "link/UDPReceiver.h"
@@ -89,28 +90,10 @@ private:
 };
 
 // The smallest processor that owns a parameter state.
-class StateOwner : public juce::AudioProcessor
+class StateOwner : public BareProcessor
 {
 public:
     StateOwner() : apvts (*this, nullptr, "VELMOR", layout()) {}
-
-    const juce::String getName() const override { return "StateOwner"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     juce::AudioProcessorValueTreeState apvts;
 
