@@ -1,11 +1,15 @@
-# Embedded artwork. The pictures are the project's own, drawn at build time by
-# tools/asset_generator in a typeface of Debian's fonts-inter package, and
-# compiled into the shared code as named byte arrays (namespace QrvAssets,
-# header QrvAssets.h), the way JUCE's binary data is.
+# Embedded artwork and typefaces. The pictures are the project's own, drawn at
+# build time by tools/asset_generator; the UI typeface is Inter from Debian's
+# fonts-inter package, in three weights. All are compiled into the shared
+# code as named byte arrays (namespace QrvAssets, header QrvAssets.h), the
+# way JUCE's binary data is.
 
-find_file(QRV_WORDMARK_TYPEFACE Inter-SemiBold.otf
-    PATHS /usr/share/fonts/opentype/inter
-    NO_DEFAULT_PATH REQUIRED)
+set(QRV_INTER_DIR /usr/share/fonts/opentype/inter)
+foreach(weight Regular Medium SemiBold)
+    string(TOUPPER "${weight}" upper)
+    find_file(QRV_UI_TYPEFACE_${upper} Inter-${weight}.otf PATHS "${QRV_INTER_DIR}" NO_DEFAULT_PATH REQUIRED)
+endforeach()
+set(QRV_WORDMARK_TYPEFACE "${QRV_UI_TYPEFACE_SEMIBOLD}")
 
 juce_add_console_app(qrv_asset_generator PRODUCT_NAME "qrv-asset-generator")
 target_sources(qrv_asset_generator PRIVATE
@@ -20,6 +24,18 @@ target_link_libraries(qrv_asset_generator PRIVATE
 set(QRV_ASSET_DIR "${CMAKE_BINARY_DIR}/assets")
 set(QRV_GENERATED_ASSETS "${QRV_ASSET_DIR}/maker_logo.png")
 
+# The typefaces go in under names of their role, so the code never names the family.
+set(QRV_TYPEFACE_ASSETS "")
+foreach(role regular medium semibold)
+    string(TOUPPER "${role}" upper)
+    set(target_file "${QRV_ASSET_DIR}/ui_${role}.otf")
+    add_custom_command(OUTPUT "${target_file}"
+        COMMAND ${CMAKE_COMMAND} -E copy "${QRV_UI_TYPEFACE_${upper}}" "${target_file}"
+        DEPENDS "${QRV_UI_TYPEFACE_${upper}}"
+        VERBATIM)
+    list(APPEND QRV_TYPEFACE_ASSETS "${target_file}")
+endforeach()
+
 add_custom_command(OUTPUT ${QRV_GENERATED_ASSETS}
     COMMAND qrv_asset_generator "${QRV_ASSET_DIR}" "${QRV_WORDMARK_TYPEFACE}"
     DEPENDS qrv_asset_generator "${QRV_WORDMARK_TYPEFACE}"
@@ -31,17 +47,18 @@ add_custom_command(OUTPUT ${QRV_GENERATED_ASSETS}
 set(QRV_ASSET_CODE_DIR "${CMAKE_BINARY_DIR}/qrv_assets_code")
 set(QRV_ASSET_LIST "${QRV_ASSET_CODE_DIR}/input_file_list")
 set(QRV_ASSET_SOURCES "${QRV_ASSET_CODE_DIR}/QrvAssets.h")
-list(LENGTH QRV_GENERATED_ASSETS QRV_ASSET_COUNT)
+set(QRV_EMBEDDED_ASSETS ${QRV_GENERATED_ASSETS} ${QRV_TYPEFACE_ASSETS})
+list(LENGTH QRV_EMBEDDED_ASSETS QRV_ASSET_COUNT)
 foreach(index RANGE 1 ${QRV_ASSET_COUNT})
     list(APPEND QRV_ASSET_SOURCES "${QRV_ASSET_CODE_DIR}/BinaryData${index}.cpp")
 endforeach()
-list(JOIN QRV_GENERATED_ASSETS "\n" QRV_ASSET_LIST_TEXT)
+list(JOIN QRV_EMBEDDED_ASSETS "\n" QRV_ASSET_LIST_TEXT)
 file(MAKE_DIRECTORY "${QRV_ASSET_CODE_DIR}")
 file(CONFIGURE OUTPUT "${QRV_ASSET_LIST}" CONTENT "${QRV_ASSET_LIST_TEXT}\n")
 
 add_custom_command(OUTPUT ${QRV_ASSET_SOURCES}
     COMMAND juce::juceaide binarydata QrvAssets QrvAssets.h "${QRV_ASSET_CODE_DIR}" "${QRV_ASSET_LIST}"
-    DEPENDS "${QRV_ASSET_LIST}" ${QRV_GENERATED_ASSETS}
+    DEPENDS "${QRV_ASSET_LIST}" ${QRV_EMBEDDED_ASSETS}
     VERBATIM)
 
 add_library(qrv_assets STATIC ${QRV_ASSET_SOURCES})
