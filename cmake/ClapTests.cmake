@@ -25,13 +25,19 @@ add_executable(qrv_clap_host_tests
 target_link_libraries(qrv_clap_host_tests PRIVATE qrv_clap_test_host GTest::gtest_main)
 target_compile_definitions(qrv_clap_host_tests PRIVATE QRV_CLAP_BINARY="$<TARGET_FILE:Velmorav2_CLAP>")
 add_dependencies(qrv_clap_host_tests Velmorav2_CLAP)
-# The plug-in keeps presets and settings under HOME: never the user's in tests.
+# The plug-in keeps presets and settings under HOME and the XDG folders:
+# never the user's or the machine's in tests.
 file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/test-home")
+set(QRV_CLAP_TEST_ENVIRONMENT
+    "HOME=${CMAKE_BINARY_DIR}/test-home"
+    "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/.config"
+    "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-home/.local/share"
+    "XDG_CONFIG_DIRS=${CMAKE_BINARY_DIR}/test-home/xdg-common")
 gtest_discover_tests(qrv_clap_host_tests
     TEST_PREFIX "clap."
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300 ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/test-home")
+    PROPERTIES TIMEOUT 300 ENVIRONMENT "${QRV_CLAP_TEST_ENVIRONMENT}")
 
 add_executable(qrv_clap_adapter_tests "${QRV_CLAP_TEST_DIR}/ClapAdapterTest.cpp")
 qrv_add_shared_code_user(qrv_clap_adapter_tests)
@@ -41,7 +47,7 @@ gtest_discover_tests(qrv_clap_adapter_tests
     TEST_PREFIX "clap.adapter."
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300 ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/test-home")
+    PROPERTIES TIMEOUT 300 ENVIRONMENT "${QRV_CLAP_TEST_ENVIRONMENT}")
 
 add_test(NAME qtractor_clap_scanner
     COMMAND "${PROJECT_SOURCE_DIR}/tests/hosts/scan-qtractor.sh" CLAP "$<TARGET_FILE:Velmorav2_CLAP>")

@@ -47,4 +47,15 @@ juce::File Folders::localAppData()
 
     return home().getChildFile (".local").getChildFile ("share");
 }
+
+juce::File Folders::commonAppData()
+{
+    if (const char* xdg = std::getenv ("XDG_CONFIG_DIRS"); xdg != nullptr)
+    {
+        const auto first = juce::String (xdg).upToFirstOccurrenceOf (":", false, false);
+        if (juce::File::isAbsolutePath (first) && isUsable (juce::File (first)))
+            return juce::File (first);
+    }
+    return juce::File ("/etc/xdg");
+}
 } // namespace QRV::Platform

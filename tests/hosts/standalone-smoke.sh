@@ -5,6 +5,7 @@
 set -euo pipefail
 program="$1"
 export HOME="$(mktemp -d)"
+export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CONFIG_DIRS="$HOME/xdg-common"
 log="$HOME/standalone.log"
 trap 'rm -rf "$HOME"' EXIT
 

@@ -1,6 +1,7 @@
 // The main of every JUCE test program: JUCE's message manager lives on the
 // main thread, as it does in a host. The program gets a home folder of its
-// own, so nothing a test saves (settings, presets, logs) lands in the user's.
+// own, so nothing a test saves (settings, presets, logs) lands in the user's
+// or the machine's folders.
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -18,6 +19,7 @@ std::string useTemporaryHome()
     ::setenv ("HOME", folder.c_str(), 1);
     ::setenv ("XDG_DATA_HOME", (folder + "/.local/share").c_str(), 1);
     ::setenv ("XDG_CONFIG_HOME", (folder + "/.config").c_str(), 1);
+    ::setenv ("XDG_CONFIG_DIRS", (folder + "/xdg-common").c_str(), 1);
     return folder;
 }
 } // namespace

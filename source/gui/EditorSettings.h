@@ -1,0 +1,40 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <memory>
+
+// The editor settings file, Velmora.settings in a folder Velmora: one for all
+// users and one per user, both in JUCE's XML properties form. The all-users
+// file is used when it can be written; otherwise the user's, which falls back
+// to the all-users file for keys it doesn't hold. The choice is made on first
+// use and kept. Every editor of every deliverable on the machine shares them.
+//
+// JUCE's ApplicationProperties places these files itself; this class takes
+// their folders from the platform layer instead, so a port (or a test) moves
+// them in one place.
+class EditorSettings
+{
+public:
+    EditorSettings();
+    ~EditorSettings();
+
+    // The settings to read and write; opens the files on first use.
+    juce::PropertiesFile& getSettings();
+
+    // Saves unsaved changes and closes both files.
+    void closeFiles();
+
+    static juce::PropertiesFile::Options storageOptions();
+    static juce::File commonFile();
+    static juce::File userFile();
+
+private:
+    void openFiles();
+
+    std::unique_ptr<juce::PropertiesFile> commonProperties;
+    std::unique_ptr<juce::PropertiesFile> userProperties;
+    juce::PropertiesFile* chosen = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (EditorSettings)
+};

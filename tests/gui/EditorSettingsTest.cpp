@@ -1,0 +1,89 @@
+// The editor settings file: which of the two files is used, and its form.
+#include <gtest/gtest.h>
+
+#include "gui/EditorSettings.h"
+
+#include <cstdlib>
+
+namespace
+{
+// Points the all-users folder somewhere of the test's own for one case.
+class CommonFolder
+{
+public:
+    explicit CommonFolder (const juce::File& folder) : previous (std::getenv ("XDG_CONFIG_DIRS"))
+    {
+        ::setenv ("XDG_CONFIG_DIRS", folder.getFullPathName().toRawUTF8(), 1);
+    }
+    ~CommonFolder()
+    {
+        if (previous.isNotEmpty())
+            ::setenv ("XDG_CONFIG_DIRS", previous.toRawUTF8(), 1);
+        else
+            ::unsetenv ("XDG_CONFIG_DIRS");
+    }
+
+private:
+    juce::String previous;
+};
+
+struct Scratch
+{
+    Scratch() { folder.createDirectory(); }
+    ~Scratch()
+    {
+        folder.deleteRecursively();
+        EditorSettings::userFile().deleteFile();
+    }
+    const juce::File folder = juce::File::createTempFile ("editor-settings");
+};
+} // namespace
+
+TEST (EditorSettings, WritableCommonFileIsUsedAndKeepsXmlForm)
+{
+    Scratch scratch;
+    const CommonFolder common (scratch.folder);
+    ASSERT_EQ (EditorSettings::commonFile(), scratch.folder.getChildFile ("Velmora/Velmora.settings"));
+    {
+        EditorSettings settings;
+        auto& chosen = settings.getSettings();
+        EXPECT_EQ (chosen.getFile(), EditorSettings::commonFile());
+        // Opening saves it at once, as the writability test.
+        EXPECT_TRUE (EditorSettings::commonFile().existsAsFile());
+        EXPECT_DOUBLE_EQ (chosen.getDoubleValue ("scaleFactor", 1.0), 1.0);
+        chosen.setValue ("scaleFactor", 0.5);
+    }
+    // Closing saved the change.
+    const auto xml = juce::XmlDocument::parse (EditorSettings::commonFile());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "PROPERTIES");
+    const auto* value = xml->getChildByAttribute ("name", "scaleFactor");
+    ASSERT_NE (value, nullptr);
+    EXPECT_EQ (value->getTagName(), "VALUE");
+    EXPECT_DOUBLE_EQ (value->getDoubleAttribute ("val"), 0.5);
+    EXPECT_FALSE (EditorSettings::userFile().exists());
+
+    EditorSettings again;
+    EXPECT_DOUBLE_EQ (again.getSettings().getDoubleValue ("scaleFactor", 1.0), 0.5);
+}
+
+TEST (EditorSettings, UnwritableCommonFileLeavesTheUsersFile)
+{
+    Scratch scratch;
+    // A file where the folder would have to be makes the all-users file unwritable.
+    const auto blocker = scratch.folder.getChildFile ("blocker");
+    ASSERT_TRUE (blocker.replaceWithText ("x"));
+    const CommonFolder common (blocker);
+    {
+        EditorSettings settings;
+        auto& chosen = settings.getSettings();
+        EXPECT_EQ (chosen.getFile(), EditorSettings::userFile());
+        EXPECT_DOUBLE_EQ (chosen.getDoubleValue ("scaleFactor", 1.0), 1.0);
+        chosen.setValue ("scaleFactor", 0.25);
+    }
+    EXPECT_TRUE (EditorSettings::userFile().existsAsFile());
+    EXPECT_FALSE (EditorSettings::commonFile().exists());
+
+    EditorSettings again;
+    EXPECT_DOUBLE_EQ (again.getSettings().getDoubleValue ("scaleFactor", 1.0), 0.25);
+}
