@@ -9,12 +9,23 @@ foreach(weight Regular Medium SemiBold)
     string(TOUPPER "${weight}" upper)
     find_file(QRV_UI_TYPEFACE_${upper} Inter-${weight}.otf PATHS "${QRV_INTER_DIR}" NO_DEFAULT_PATH REQUIRED)
 endforeach()
-set(QRV_WORDMARK_TYPEFACE "${QRV_UI_TYPEFACE_SEMIBOLD}")
+# The artwork's lettering: semibold for names and numbers, medium for captions.
+set(QRV_ARTWORK_TYPEFACES "${QRV_UI_TYPEFACE_SEMIBOLD}" "${QRV_UI_TYPEFACE_MEDIUM}")
 
 juce_add_console_app(qrv_asset_generator PRODUCT_NAME "qrv-asset-generator")
+set(QRV_ASSET_GENERATOR_DIR "${PROJECT_SOURCE_DIR}/tools/asset_generator")
 target_sources(qrv_asset_generator PRIVATE
-    "${PROJECT_SOURCE_DIR}/tools/asset_generator/main.cpp"
-    "${PROJECT_SOURCE_DIR}/tools/asset_generator/MakerLogo.cpp")
+    "${QRV_ASSET_GENERATOR_DIR}/main.cpp"
+    "${QRV_ASSET_GENERATOR_DIR}/FrontPanel.cpp"
+    "${QRV_ASSET_GENERATOR_DIR}/KnobStrip.cpp"
+    "${QRV_ASSET_GENERATOR_DIR}/Lettering.cpp"
+    "${QRV_ASSET_GENERATOR_DIR}/MakerLogo.cpp"
+    "${QRV_ASSET_GENERATOR_DIR}/MeterFace.cpp"
+    "${QRV_ASSET_GENERATOR_DIR}/MeterFaceStyle.cpp"
+    "${QRV_ASSET_GENERATOR_DIR}/MeterScale.cpp"
+    "${QRV_ASSET_GENERATOR_DIR}/PanelLayout.cpp"
+    "${QRV_ASSET_GENERATOR_DIR}/PanelStyle.cpp"
+    "${QRV_ASSET_GENERATOR_DIR}/SwitchLamp.cpp")
 target_compile_definitions(qrv_asset_generator PRIVATE JUCE_USE_CURL=0 JUCE_WEB_BROWSER=0)
 target_link_libraries(qrv_asset_generator PRIVATE
     juce::juce_graphics
@@ -22,7 +33,23 @@ target_link_libraries(qrv_asset_generator PRIVATE
     juce::juce_recommended_warning_flags)
 
 set(QRV_ASSET_DIR "${CMAKE_BINARY_DIR}/assets")
-set(QRV_GENERATED_ASSETS "${QRV_ASSET_DIR}/maker_logo.png")
+# The generator's pictures, by file name; the embedded arrays are named after
+# them (knob_strip.png becomes QrvAssets::knob_strip_png).
+set(QRV_GENERATED_ASSET_NAMES
+    maker_logo.png
+    knob_strip.png
+    switch_lit.png
+    switch_unlit.png
+    background_green.png
+    background_blue.png)
+foreach(index RANGE 0 20)
+    string(LENGTH "${index}" digits)
+    if(digits EQUAL 1)
+        set(index "0${index}")
+    endif()
+    list(APPEND QRV_GENERATED_ASSET_NAMES "meter_face_${index}.png" "meter_thumb_${index}.png")
+endforeach()
+list(TRANSFORM QRV_GENERATED_ASSET_NAMES PREPEND "${QRV_ASSET_DIR}/" OUTPUT_VARIABLE QRV_GENERATED_ASSETS)
 
 # The typefaces go in under names of their role, so the code never names the family.
 set(QRV_TYPEFACE_ASSETS "")
@@ -37,8 +64,8 @@ foreach(role regular medium semibold)
 endforeach()
 
 add_custom_command(OUTPUT ${QRV_GENERATED_ASSETS}
-    COMMAND qrv_asset_generator "${QRV_ASSET_DIR}" "${QRV_WORDMARK_TYPEFACE}"
-    DEPENDS qrv_asset_generator "${QRV_WORDMARK_TYPEFACE}"
+    COMMAND qrv_asset_generator "${QRV_ASSET_DIR}" ${QRV_ARTWORK_TYPEFACES}
+    DEPENDS qrv_asset_generator ${QRV_ARTWORK_TYPEFACES}
     COMMENT "Drawing the embedded artwork"
     VERBATIM)
 

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <memory>
+
+// Owner of the pictures every editor of this family of units draws: the knob
+// film strip and the lit and unlit switch lamps, decoded at construction and
+// read by the editor straight from the three fields. A unit's own pictures
+// (meter faces, thumbnails, backgrounds) come from a derived class through
+// the four getters.
+//
+// Pictures come from the process-wide image cache, keyed by the embedded
+// array's address: a second manager shares what the first one decoded.
+class ImageManager
+{
+public:
+    ImageManager();
+    virtual ~ImageManager();
+
+    virtual juce::Image* getBackgroundImage() = 0;
+    virtual juce::Image* getMeterImage (int index) const = 0;
+    virtual juce::Image* getMeterThumbnail (int index) const = 0;
+    virtual int getNumMeterImages() const = 0;
+
+    std::unique_ptr<juce::Image> knobStripImage;
+    std::unique_ptr<juce::Image> switchLitImage;
+    std::unique_ptr<juce::Image> switchUnlitImage;
+
+protected:
+    // A picture that does not decode gives a null image, held like any other.
+    static std::unique_ptr<juce::Image> loadEmbedded (const char* data, int size);
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (ImageManager)
+};
