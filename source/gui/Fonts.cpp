@@ -1,17 +1,12 @@
 #include "gui/Fonts.h"
 
-#include <QrvAssets.h>
+#include "gui/UiTypefaces.h"
 
 namespace Gui
 {
 namespace
 {
 constexpr float defaultHeight = 14.0f;
-
-juce::Typeface::Ptr makeTypeface (const char* data, int size)
-{
-    return juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
-}
 
 juce::Font fontOn (const juce::Typeface::Ptr& typeface)
 {
@@ -26,19 +21,16 @@ juce::Font fontOn (const juce::Typeface::Ptr& typeface)
 
 juce::Font getRegularFont()
 {
-    static const auto typeface = makeTypeface (QrvAssets::ui_regular_otf, QrvAssets::ui_regular_otfSize);
-    return fontOn (typeface);
+    return fontOn (UiTypefaces::getInstance()->regular);
 }
 
 juce::Font getMediumFont()
 {
-    static const auto typeface = makeTypeface (QrvAssets::ui_medium_otf, QrvAssets::ui_medium_otfSize);
-    return fontOn (typeface);
+    return fontOn (UiTypefaces::getInstance()->medium);
 }
 
 juce::Font getSemiboldFont()
 {
-    static const auto typeface = makeTypeface (QrvAssets::ui_semibold_otf, QrvAssets::ui_semibold_otfSize);
-    return fontOn (typeface);
+    return fontOn (UiTypefaces::getInstance()->semibold);
 }
 } // namespace Gui

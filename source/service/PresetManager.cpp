@@ -151,6 +151,11 @@ juce::String PresetManager::getCurrentPresetName() const
     return currentPresetName.toString();
 }
 
+void PresetManager::clearCurrentPresetName()
+{
+    currentPresetName = juce::String();
+}
+
 bool PresetManager::writePreset (const juce::ValueTree& preset, const juce::File& file) const
 {
     if (! file.getParentDirectory().createDirectory().wasOk() || ! PresetFile::canReplace (file))

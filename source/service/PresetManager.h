@@ -43,6 +43,10 @@ public:
     // The name of the preset last saved or loaded; empty after a change of unit.
     juce::String getCurrentPresetName() const;
 
+    // Forgets the current preset name (the preset panel does, after deleting
+    // that preset's file).
+    void clearCurrentPresetName();
+
     // True while a load replaces the state and announces the result: the
     // parameter changes the parameter state makes meanwhile come from the
     // preset, not from the user (the Dual Mono channel copy must not run).

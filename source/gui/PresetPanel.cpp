@@ -1,0 +1,317 @@
+#include "gui/PresetPanel.h"
+
+#include "gui/Palette.h"
+#include "service/PresetManager.h"
+
+#if JUCE_LINUX || JUCE_BSD
+ #include <sys/wait.h>
+ #include <unistd.h>
+#endif
+
+#include <vector>
+
+namespace Gui
+{
+namespace
+{
+    constexpr int rowY = 8;
+    constexpr int verticalPadding = 16;
+    constexpr double saveWidthFactor = 1.8;
+    constexpr double arrowWidthFactor = 0.75;
+    constexpr double gapFactor = 0.2;
+    constexpr double menuWidthFactor = 1.2;
+    constexpr int listWidthFactor = 16;
+
+    const char* const saveDialogTitle = "Please enter the name of the preset to save";
+    const char* const openFolderText = "Open Presets Folder...";
+
+    // The plain save dialog: choosing an existing file overwrites it without
+    // a question. JUCE's own dialog (no zenity or kdialog) needs to be told
+    // that files are what it selects.
+    constexpr int saveDialogFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles;
+
+    juce::PopupMenu::Item separatorItem()
+    {
+        // PopupMenu::addSeparator drops a separator at the top of a menu; the
+        // folder entry keeps its separator even when the list is empty.
+        juce::PopupMenu::Item item;
+        item.isSeparator = true;
+        return item;
+    }
+
+#if JUCE_LINUX || JUCE_BSD
+    // xdg-open with the folder as an argument of its own: JUCE's revealToUser
+    // hands the path to a shell. The middle process exits at once, so the
+    // opener is nobody's child and leaves no zombie behind.
+    void openInFileBrowser (const juce::File& folder)
+    {
+        std::string program ("xdg-open");
+        std::string path (folder.getFullPathName().toStdString());
+        char* const arguments[] { program.data(), path.data(), nullptr };
+
+        const auto child = ::fork();
+        if (child == 0)
+        {
+            ::setsid();
+            if (::fork() == 0)
+            {
+                ::execvp (arguments[0], arguments);
+                ::_exit (127);
+            }
+            ::_exit (0);
+        }
+        if (child > 0)
+            ::waitpid (child, nullptr, 0);
+    }
+#else
+    void openInFileBrowser (const juce::File& folder)
+    {
+        folder.revealToUser();
+    }
+#endif
+} // namespace
+
+void PresetPanel::RefreshingComboBox::showPopup()
+{
+    if (onShowPopup)
+        onShowPopup();
+
+    juce::ComboBox::showPopup();
+}
+
+PresetPanel::PresetPanel (Service::PresetManager& presets) : presetManager (presets), revealFolder (openInFileBrowser)
+{
+    for (auto* button : { &saveButton, &deleteButton, &previousButton, &nextButton })
+    {
+        button->setButtonText (button->getName());
+        button->setMouseCursor (juce::MouseCursor::PointingHandCursor);
+        addAndMakeVisible (*button);
+        button->addListener (this);
+    }
+
+    addAndMakeVisible (menuButton);
+
+    presetList.setTextWhenNothingSelected ("No Preset Selected");
+    presetList.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    presetList.onShowPopup = [this] { refreshPresetList(); };
+    addAndMakeVisible (presetList);
+    presetList.addListener (this);
+
+    refreshPresetList();
+}
+
+PresetPanel::~PresetPanel()
+{
+    for (auto* button : { &saveButton, &deleteButton, &previousButton, &nextButton })
+        button->removeListener (this);
+    presetList.removeListener (this);
+}
+
+//==============================================================================
+// The list
+
+void PresetPanel::refreshPresetList()
+{
+    presetList.clear (juce::dontSendNotification);
+    presetNames = presetManager.getAllPresets();
+
+    auto& menu = *presetList.getRootMenu();
+    addPresetItems (menu, {});
+    menu.addItem (separatorItem());
+    menu.addItem (openFolderItemId, openFolderText, true, false);
+
+    selectCurrentPreset();
+}
+
+void PresetPanel::addPresetItems (juce::PopupMenu& menu, const juce::String& prefix) const
+{
+    juce::StringArray folders;
+    for (const auto& name : presetNames)
+    {
+        if (! name.startsWith (prefix))
+            continue;
+
+        const auto rest = name.substring (prefix.length());
+        if (! rest.containsChar ('/'))
+            continue;
+
+        const auto folder = rest.upToFirstOccurrenceOf ("/", false, false);
+        if (folders.contains (folder))
+            continue;
+
+        folders.add (folder);
+        juce::PopupMenu subMenu;
+        addPresetItems (subMenu, prefix + folder + "/");
+        menu.addSubMenu (folder, subMenu);
+    }
+
+    for (int i = 0; i < presetNames.size(); ++i)
+    {
+        const auto& name = presetNames[i];
+        if (! name.startsWith (prefix))
+            continue;
+
+        const auto rest = name.substring (prefix.length());
+        if (! rest.containsChar ('/'))
+            menu.addItem (i + 1, rest, true, false);
+    }
+}
+
+void PresetPanel::selectCurrentPreset()
+{
+    const auto current = presetManager.getCurrentPresetName();
+    const auto index = current.isEmpty() ? -1 : presetNames.indexOf (current);
+    presetList.setSelectedId (index + 1, juce::dontSendNotification);
+}
+
+void PresetPanel::comboBoxChanged (juce::ComboBox* box)
+{
+    if (box != &presetList)
+        return;
+
+    const auto id = presetList.getSelectedId();
+    if (id == openFolderItemId)
+    {
+        selectCurrentPreset();
+        if (revealFolder)
+            revealFolder (presetManager.presetsDirectory);
+    }
+    else if (id >= 1 && id <= presetNames.size())
+    {
+        presetManager.loadPreset (presetNames[id - 1]);
+    }
+}
+
+//==============================================================================
+// The buttons
+
+void PresetPanel::buttonClicked (juce::Button* button)
+{
+    if (button == &saveButton)
+        launchSaveDialog();
+    else if (button == &previousButton)
+        stepPreset (-1);
+    else if (button == &nextButton)
+        stepPreset (1);
+    else if (button == &deleteButton)
+        deleteCurrentPreset();
+}
+
+// Asynchronous: the host's message thread never waits for the user.
+void PresetPanel::launchSaveDialog()
+{
+    fileChooser = std::make_unique<juce::FileChooser> (saveDialogTitle, presetManager.presetsDirectory,
+                                                       "*." + presetManager.presetExtension, true, false, nullptr);
+
+    juce::Component::SafePointer<PresetPanel> panel (this);
+    fileChooser->launchAsync (saveDialogFlags, [panel] (const juce::FileChooser& chooser) {
+        if (panel != nullptr)
+            panel->saveToChosenFile (chooser.getResult());
+    });
+}
+
+void PresetPanel::saveToChosenFile (const juce::File& file)
+{
+    if (file == juce::File())
+        return;
+
+    presetManager.savePreset (presetNameFromFile (file));
+    refreshPresetList();
+}
+
+juce::String PresetPanel::presetNameFromFile (const juce::File& file) const
+{
+    const auto base = file.getFileName().upToLastOccurrenceOf (".", false, false);
+    const auto& root = presetManager.presetsDirectory;
+    const auto folder = file.getParentDirectory();
+
+    if (! file.isAChildOf (root) || folder == root)
+        return base;
+
+    const auto relative = folder.getRelativePathFrom (root).replaceCharacter ('\\', '/');
+    return relative.isEmpty() ? base : relative + "/" + base;
+}
+
+// Steps through the folder's current content, wrapping at either end; with
+// no current preset "<" lands on the last preset and ">" on the first.
+void PresetPanel::stepPreset (int step)
+{
+    const auto names = presetManager.getAllPresets();
+    if (names.isEmpty())
+    {
+        presetList.setSelectedId (0, juce::dontSendNotification);
+        return;
+    }
+
+    auto index = names.indexOf (presetManager.getCurrentPresetName()) + step;
+    if (index < 0)
+        index = names.size() - 1;
+    else if (index >= names.size())
+        index = 0;
+
+    presetManager.loadPreset (names[index]);
+    presetList.setSelectedId (index + 1, juce::dontSendNotification);
+}
+
+// No confirmation question; a failed delete keeps the file and the name.
+void PresetPanel::deleteCurrentPreset()
+{
+    const auto name = presetManager.getCurrentPresetName();
+    if (name.isNotEmpty())
+    {
+        const auto file = presetManager.getPresetFile (name);
+        if (file.existsAsFile() && file.deleteFile())
+            presetManager.clearCurrentPresetName();
+    }
+    refreshPresetList();
+}
+
+//==============================================================================
+// Look and layout
+
+void PresetPanel::paint (juce::Graphics& g)
+{
+    g.setGradientFill (juce::ColourGradient::vertical (Palette::presetBarTop, 0.0f, Palette::presetBarBottom,
+                                                       (float) getHeight()));
+    g.fillAll();
+
+    g.setColour (Palette::presetBarBorder);
+    g.fillRect (0, 0, getWidth(), juce::jmin (1, getHeight()));
+}
+
+void PresetPanel::resized()
+{
+    const auto height = getHeight();
+    const auto rowHeight = height - verticalPadding;
+    const auto saveWidth = juce::roundToInt (height * saveWidthFactor);
+    const auto arrowWidth = juce::roundToInt (height * arrowWidthFactor);
+    const auto gap = juce::roundToInt (height * gapFactor);
+    const auto menuWidth = juce::roundToInt (height * menuWidthFactor);
+    const auto listWidth = juce::jmin (listWidthFactor * height, getWidth());
+
+    menuButton.setBounds (leftInset + gap, rowY, menuWidth, rowHeight);
+
+    const auto total = listWidth + 2 * saveWidth + 2 * arrowWidth + 4 * gap;
+    auto x = (getWidth() - total) / 2;
+    auto remaining = total;
+
+    // Each piece takes its width out of what remains of the row.
+    const auto place = [&] (juce::Component* component, int width) {
+        const auto used = juce::jmin (width, remaining);
+        if (component != nullptr)
+            component->setBounds (x, rowY, used, rowHeight);
+        x += used;
+        remaining -= used;
+    };
+
+    place (&saveButton, saveWidth);
+    place (nullptr, gap);
+    place (&previousButton, arrowWidth);
+    place (nullptr, gap);
+    place (&presetList, listWidth);
+    place (nullptr, gap);
+    place (&nextButton, arrowWidth);
+    place (nullptr, gap);
+    place (&deleteButton, remaining);
+}
+} // namespace Gui

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "gui/HamburgerButton.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+namespace Service
+{
+class PresetManager;
+}
+
+namespace Gui
+{
+// The bar across the top of the editor: "Save", "<", the preset list, ">" and
+// "Delete" centred in a row, the menu button at its left end. A thin client
+// of the preset store; the current preset is the store's "presetName".
+class PresetPanel : public juce::Component, public juce::Button::Listener, public juce::ComboBox::Listener
+{
+public:
+    // A combo box that lets its owner refresh the items right before the
+    // popup opens.
+    class RefreshingComboBox : public juce::ComboBox
+    {
+    public:
+        std::function<void()> onShowPopup;
+
+        void showPopup() override;
+    };
+
+    // The item that opens the presets folder; preset items carry their
+    // index in the name list plus one.
+    static constexpr int openFolderItemId = 1000000;
+
+    explicit PresetPanel (Service::PresetManager& presets);
+    ~PresetPanel() override;
+
+    // Reads the folder again and rebuilds the list's menu.
+    void refreshPresetList();
+    // Adds one menu level: the sub-folders below `prefix` first, then its presets.
+    void addPresetItems (juce::PopupMenu& menu, const juce::String& prefix) const;
+    // Shows the store's current preset, or "No Preset Selected".
+    void selectCurrentPreset();
+    // The preset name a file chosen in the save dialog stands for.
+    juce::String presetNameFromFile (const juce::File& file) const;
+    // What the save dialog does with the file it returns; an empty file
+    // (a cancelled dialog) does nothing.
+    void saveToChosenFile (const juce::File& file);
+
+    const juce::StringArray& getPresetNames() const noexcept { return presetNames; }
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void buttonClicked (juce::Button*) override;
+    void comboBoxChanged (juce::ComboBox*) override;
+
+private:
+    Service::PresetManager& presetManager;
+
+public:
+    juce::TextButton saveButton { "Save" };
+    juce::TextButton deleteButton { "Delete" };
+    juce::TextButton previousButton { "<" };
+    juce::TextButton nextButton { ">" };
+    HamburgerButton menuButton { "menu" };
+    RefreshingComboBox presetList;
+
+private:
+    juce::StringArray presetNames;
+    std::unique_ptr<juce::FileChooser> fileChooser;
+
+public:
+    // Space the editor keeps free at the left end, before the menu button.
+    int leftInset = 0;
+
+    // Shows the presets folder in the system's file browser.
+    std::function<void (const juce::File& folder)> revealFolder;
+
+private:
+    void launchSaveDialog();
+    void stepPreset (int step);
+    void deleteCurrentPreset();
+
+    JUCE_DECLARE_NON_COPYABLE (PresetPanel)
+};
+} // namespace Gui

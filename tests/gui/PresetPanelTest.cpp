@@ -1,0 +1,517 @@
+// The preset panel against a preset store on a temporary folder: the list and
+// its sub-menus, loading, stepping with wrap-around, saving through the
+// chooser's result, deleting, and the layout of the row.
+#include <gtest/gtest.h>
+
+#include "common/BareProcessor.h"
+#include "gui/HamburgerButton.h"
+#include "gui/Palette.h"
+#include "gui/PresetPanel.h"
+#include "service/PresetManager.h"
+#include "support/ComponentSearch.h"
+#include "support/MessageLoop.h"
+#include "PixelProbe.h"
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace
+{
+// Points HOME at a fresh folder for one test, so the store's documents
+// folder is a temporary one.
+class TemporaryHome
+{
+public:
+    explicit TemporaryHome (const juce::String& name = "qrv-panel-home")
+    {
+        if (const char* home = std::getenv ("HOME"))
+            savedHome = home;
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile (name, "", false);
+        folder.createDirectory();
+        ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~TemporaryHome()
+    {
+        if (savedHome.has_value())
+            ::setenv ("HOME", savedHome->c_str(), 1);
+        else
+            ::unsetenv ("HOME");
+        folder.deleteRecursively();
+    }
+
+    juce::File folder;
+
+private:
+    std::optional<std::string> savedHome;
+};
+
+juce::AudioProcessorValueTreeState::ParameterLayout parameters()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "0", 1 }, "Gain",
+                                                             juce::NormalisableRange<float> (0.0f, 100.0f), 0.0f));
+    return layout;
+}
+
+// One menu level as text: items as "text#id", sub-menus as "name{...}",
+// separators as "---".
+std::string describe (const juce::PopupMenu& menu)
+{
+    std::string text;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        if (! text.empty())
+            text += " ";
+        if (item.isSeparator)
+            text += "---";
+        else if (item.subMenu != nullptr)
+            text += item.text.toStdString() + "{" + describe (*item.subMenu) + "}";
+        else
+            text += item.text.toStdString() + "#" + std::to_string (item.itemID);
+    }
+    return text;
+}
+
+class PresetPanelTest : public ::testing::Test
+{
+protected:
+    PresetPanelTest() : state (processor, nullptr, "VELMOR", parameters()), presets (state, "Quorvane", "Velmora") {}
+
+    // A preset whose gain tells it apart; the store's current name is
+    // left as it was.
+    void addPreset (const juce::String& name, float gain)
+    {
+        const auto current = presets.getCurrentPresetName();
+        setGain (gain);
+        presets.savePreset (name);
+        ASSERT_TRUE (presets.getPresetFile (name).existsAsFile()) << name;
+        if (current.isEmpty())
+            presets.clearCurrentPresetName();
+        else
+            presets.loadPreset (current);
+    }
+
+    void setGain (float value)
+    {
+        auto* parameter = state.getParameter ("0");
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    float gain() const { return state.getRawParameterValue ("0")->load(); }
+
+    Gui::PresetPanel& makePanel()
+    {
+        ownedPanel = std::make_unique<Gui::PresetPanel> (presets);
+        ownedPanel->revealFolder = [this] (const juce::File& folder) { revealed.add (folder); };
+        return *ownedPanel;
+    }
+
+    std::string menuText() const { return describe (*ownedPanel->presetList.getRootMenu()); }
+    juce::String shownText() const { return ownedPanel->presetList.getText(); }
+    void choose (int id) { ownedPanel->presetList.setSelectedId (id, juce::sendNotificationSync); }
+
+    TemporaryHome home;
+    BareProcessor processor;
+    juce::AudioProcessorValueTreeState state;
+    Service::PresetManager presets;
+    std::unique_ptr<Gui::PresetPanel> ownedPanel;
+    juce::Array<juce::File> revealed;
+};
+
+const std::string folderItem = "--- Open Presets Folder...#1000000";
+
+// Puts a folder first on PATH for the life of this object.
+class PathPrefix
+{
+public:
+    explicit PathPrefix (const juce::File& folder)
+    {
+        const char* path = std::getenv ("PATH");
+        saved = path != nullptr ? path : "";
+        ::setenv ("PATH", (folder.getFullPathName().toStdString() + ":" + saved).c_str(), 1);
+    }
+
+    ~PathPrefix() { ::setenv ("PATH", saved.c_str(), 1); }
+
+private:
+    std::string saved;
+};
+} // namespace
+
+//==============================================================================
+TEST_F (PresetPanelTest, ChildrenAreTheFourButtonsTheMenuButtonAndTheList)
+{
+    auto& panel = makePanel();
+    for (const char* text : { "Save", "Delete", "<", ">" })
+    {
+        auto* button = QrvTest::buttonNamed (&panel, text);
+        ASSERT_NE (button, nullptr) << text;
+        EXPECT_EQ (button->getButtonText(), text);
+        EXPECT_TRUE (button->isVisible());
+        EXPECT_EQ (button->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+    }
+    auto* menu = dynamic_cast<Gui::HamburgerButton*> (QrvTest::buttonNamed (&panel, "menu"));
+    ASSERT_NE (menu, nullptr);
+    EXPECT_TRUE (menu->isVisible());
+    EXPECT_FALSE (menu->onClick); // the editor decides what it does
+
+    EXPECT_EQ (panel.presetList.getTextWhenNothingSelected(), "No Preset Selected");
+    EXPECT_EQ (panel.presetList.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+    EXPECT_EQ (panel.leftInset, 0);
+}
+
+TEST_F (PresetPanelTest, RowIsLaidOutFromTheHeight)
+{
+    struct Row
+    {
+        int width, height, inset;
+        juce::Rectangle<int> menu, save, previous, list, next, remove;
+    };
+    const Row rows[] {
+        // The editor's panel.
+        { 1678, 50, 39, { 49, 8, 60, 34 }, { 291, 8, 90, 34 }, { 391, 8, 38, 34 }, { 439, 8, 800, 34 },
+          { 1249, 8, 38, 34 }, { 1297, 8, 90, 34 } },
+        // 46 x 0.75 = 34.5 rounds to the even 34; 46 x 1.8 = 82.8 gives 83.
+        { 1678, 46, 39, { 48, 8, 55, 30 }, { 336, 8, 83, 30 }, { 428, 8, 34, 30 }, { 471, 8, 736, 30 },
+          { 1216, 8, 34, 30 }, { 1259, 8, 83, 30 } },
+        // Narrower than 16 heights: the list is as wide as the panel and the
+        // row, still centred, overhangs both ends.
+        { 600, 50, 0, { 10, 8, 60, 34 }, { -148, 8, 90, 34 }, { -48, 8, 38, 34 }, { 0, 8, 600, 34 },
+          { 610, 8, 38, 34 }, { 658, 8, 90, 34 } },
+    };
+    auto& panel = makePanel();
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (testing::Message() << row.width << " x " << row.height);
+        panel.leftInset = row.inset;
+        panel.setSize (row.width, row.height);
+        panel.resized();
+        EXPECT_EQ (panel.menuButton.getBounds(), row.menu);
+        EXPECT_EQ (panel.saveButton.getBounds(), row.save);
+        EXPECT_EQ (panel.previousButton.getBounds(), row.previous);
+        EXPECT_EQ (panel.presetList.getBounds(), row.list);
+        EXPECT_EQ (panel.nextButton.getBounds(), row.next);
+        EXPECT_EQ (panel.deleteButton.getBounds(), row.remove);
+    }
+}
+
+TEST_F (PresetPanelTest, PaintsAGradientUnderABorderLine)
+{
+    auto& panel = makePanel();
+    panel.leftInset = 39;
+    panel.setSize (1678, 50);
+    const auto image = ChromeTest::snapshot (panel);
+
+    EXPECT_TRUE (ChromeTest::near (image.getPixelAt (20, 0), Gui::Palette::presetBarBorder, 0));
+    EXPECT_TRUE (ChromeTest::near (image.getPixelAt (20, 1), Gui::Palette::presetBarTop, 1))
+        << ChromeTest::describe (image.getPixelAt (20, 1));
+    EXPECT_TRUE (ChromeTest::near (image.getPixelAt (20, 49), Gui::Palette::presetBarBottom, 1))
+        << ChromeTest::describe (image.getPixelAt (20, 49));
+}
+
+//==============================================================================
+TEST_F (PresetPanelTest, EmptyFolderListsOnlyTheFolderEntryAndTheArrowsDoNothing)
+{
+    auto& panel = makePanel();
+    EXPECT_EQ (menuText(), folderItem);
+    EXPECT_EQ (panel.presetList.getSelectedId(), 0);
+
+    setGain (42.0f);
+    for (auto* button : { &panel.previousButton, &panel.nextButton })
+    {
+        panel.buttonClicked (button);
+        EXPECT_EQ (panel.presetList.getSelectedId(), 0);
+        EXPECT_TRUE (presets.getCurrentPresetName().isEmpty());
+        EXPECT_FLOAT_EQ (gain(), 42.0f);
+    }
+}
+
+TEST_F (PresetPanelTest, SubFoldersBecomeSubMenusBeforeThePresetsOfEachLevel)
+{
+    addPreset ("A", 1.0f);
+    addPreset ("Live/B", 2.0f);
+    addPreset ("Live/Studio/C", 3.0f);
+    addPreset ("Bass/D", 4.0f);
+    addPreset ("e", 5.0f);
+
+    auto& panel = makePanel();
+    // Sorted full names: A, Bass/D, e, Live/B, Live/Studio/C.
+    EXPECT_EQ (panel.getPresetNames().joinIntoString (","), "A,Bass/D,e,Live/B,Live/Studio/C");
+    EXPECT_EQ (menuText(), "Bass{D#2} Live{Studio{C#5} B#4} A#1 e#3 " + folderItem);
+}
+
+TEST_F (PresetPanelTest, ChoosingAPresetLoadsItAndKeepsItShown)
+{
+    addPreset ("A", 10.0f);
+    addPreset ("Live/B", 20.0f);
+    auto& panel = makePanel();
+    setGain (0.0f);
+
+    choose (2);
+    EXPECT_FLOAT_EQ (gain(), 20.0f);
+    EXPECT_EQ (presets.getCurrentPresetName(), "Live/B");
+    EXPECT_EQ (panel.presetList.getSelectedId(), 2);
+    EXPECT_EQ (shownText(), "B");
+}
+
+TEST_F (PresetPanelTest, CurrentPresetIsShownWhenTheListIsBuilt)
+{
+    addPreset ("A", 10.0f);
+    addPreset ("B", 20.0f);
+    presets.loadPreset ("B");
+    auto& panel = makePanel();
+    EXPECT_EQ (panel.presetList.getSelectedId(), 2);
+
+    presets.clearCurrentPresetName();
+    panel.refreshPresetList();
+    EXPECT_EQ (panel.presetList.getSelectedId(), 0);
+    EXPECT_TRUE (shownText().isEmpty());
+}
+
+TEST_F (PresetPanelTest, OpenPresetsFolderShowsTheFolderAndKeepsTheCurrentPresetShown)
+{
+    addPreset ("A", 10.0f);
+    addPreset ("B", 20.0f);
+    presets.loadPreset ("B");
+    auto& panel = makePanel();
+
+    choose (Gui::PresetPanel::openFolderItemId);
+    ASSERT_EQ (revealed.size(), 1);
+    EXPECT_EQ (revealed[0], presets.presetsDirectory);
+    EXPECT_EQ (panel.presetList.getSelectedId(), 2);
+    EXPECT_EQ (shownText(), "B");
+
+    presets.clearCurrentPresetName();
+    choose (Gui::PresetPanel::openFolderItemId);
+    EXPECT_EQ (revealed.size(), 2);
+    EXPECT_EQ (panel.presetList.getSelectedId(), 0);
+}
+
+TEST_F (PresetPanelTest, ArrowsStepThroughThePresetsAndWrapAround)
+{
+    addPreset ("A", 1.0f);
+    addPreset ("B", 2.0f);
+    addPreset ("C", 3.0f);
+
+    struct Row
+    {
+        const char* current; // "" for none
+        bool next;
+        const char* loaded;
+        float gain;
+        int id;
+    };
+    const Row rows[] {
+        { "A", true, "B", 2.0f, 2 },
+        { "C", true, "A", 1.0f, 1 },  // past the last: the first
+        { "A", false, "C", 3.0f, 3 }, // before the first: the last
+        { "B", false, "A", 1.0f, 1 },
+        { "", true, "A", 1.0f, 1 },   // none: ">" the first
+        { "", false, "C", 3.0f, 3 },  // none: "<" the last
+    };
+    auto& panel = makePanel();
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (testing::Message() << row.current << (row.next ? " >" : " <"));
+        if (juce::String (row.current).isEmpty())
+            presets.clearCurrentPresetName();
+        else
+            presets.loadPreset (row.current);
+        setGain (50.0f);
+
+        panel.buttonClicked (row.next ? &panel.nextButton : &panel.previousButton);
+        EXPECT_EQ (presets.getCurrentPresetName(), row.loaded);
+        EXPECT_FLOAT_EQ (gain(), row.gain);
+        EXPECT_EQ (panel.presetList.getSelectedId(), row.id);
+    }
+}
+
+TEST_F (PresetPanelTest, ArrowsUseTheFolderAsItIsNowAndTheIdsOfTheLastList)
+{
+    addPreset ("A", 1.0f);
+    addPreset ("C", 3.0f);
+    auto& panel = makePanel(); // lists A (1) and C (2)
+    addPreset ("B", 2.0f);
+    presets.loadPreset ("A");
+
+    panel.buttonClicked (&panel.nextButton);
+    EXPECT_EQ (presets.getCurrentPresetName(), "B"); // the folder now holds A, B, C
+    EXPECT_FLOAT_EQ (gain(), 2.0f);
+    EXPECT_EQ (panel.presetList.getSelectedId(), 2);
+    EXPECT_EQ (shownText(), "C"); // id 2 of the list last built
+}
+
+TEST_F (PresetPanelTest, OpeningTheListReadsTheFolderAgain)
+{
+    addPreset ("A", 1.0f);
+    addPreset ("B", 2.0f);
+    auto& panel = makePanel();
+    addPreset ("New", 3.0f);
+    ASSERT_TRUE (presets.getPresetFile ("A").deleteFile());
+    EXPECT_EQ (menuText(), "A#1 B#2 " + folderItem); // not yet
+
+    panel.setSize (1678, 50);
+    panel.presetList.showPopup();
+    EXPECT_EQ (menuText(), "B#1 New#2 " + folderItem);
+    panel.presetList.hidePopup();
+    QrvTest::pumpMessages (20);
+}
+
+//==============================================================================
+TEST_F (PresetPanelTest, DeleteRemovesTheCurrentPresetsFileAndForgetsItsName)
+{
+    addPreset ("A", 1.0f);
+    addPreset ("Live/B", 2.0f);
+    presets.loadPreset ("Live/B");
+    auto& panel = makePanel();
+
+    panel.buttonClicked (&panel.deleteButton);
+    EXPECT_FALSE (presets.getPresetFile ("Live/B").exists());
+    EXPECT_TRUE (presets.getPresetFile ("A").existsAsFile());
+    EXPECT_TRUE (presets.getCurrentPresetName().isEmpty());
+    EXPECT_EQ (menuText(), "A#1 " + folderItem); // the emptied sub-folder holds no preset
+    EXPECT_EQ (panel.presetList.getSelectedId(), 0);
+}
+
+TEST_F (PresetPanelTest, DeleteWithoutACurrentPresetDeletesNothingAndRefreshes)
+{
+    addPreset ("A", 1.0f);
+    auto& panel = makePanel();
+    addPreset ("B", 2.0f);
+
+    panel.buttonClicked (&panel.deleteButton);
+    EXPECT_TRUE (presets.getPresetFile ("A").existsAsFile());
+    EXPECT_TRUE (presets.getPresetFile ("B").existsAsFile());
+    EXPECT_EQ (menuText(), "A#1 B#2 " + folderItem);
+}
+
+TEST_F (PresetPanelTest, FailedDeleteKeepsTheName)
+{
+    addPreset ("A", 1.0f);
+    presets.loadPreset ("A");
+    // The name now stands for a folder, which is never deleted.
+    ASSERT_TRUE (presets.getPresetFile ("A").deleteFile());
+    ASSERT_TRUE (presets.getPresetFile ("A").createDirectory());
+    auto& panel = makePanel();
+
+    panel.buttonClicked (&panel.deleteButton);
+    EXPECT_TRUE (presets.getPresetFile ("A").isDirectory());
+    EXPECT_EQ (presets.getCurrentPresetName(), "A");
+}
+
+//==============================================================================
+TEST_F (PresetPanelTest, ChosenFileGivesThePresetName)
+{
+    auto& panel = makePanel();
+    const auto& root = presets.presetsDirectory;
+    const auto outside = home.folder.getChildFile ("Elsewhere");
+    const std::pair<juce::File, const char*> rows[] {
+        { root.getChildFile ("Lead.fxb"), "Lead" },
+        { root.getChildFile ("Vocals/Lead.fxb"), "Vocals/Lead" },
+        { root.getChildFile ("Vocals/Dry/Take 2.fxb"), "Vocals/Dry/Take 2" },
+        { root.getChildFile ("Mix.v2.fxb"), "Mix.v2" },
+        { root.getChildFile ("NoExtension"), "NoExtension" },
+        { root.getChildFile (".fxb"), "" },
+        { outside.getChildFile ("Song.fxb"), "Song" },
+        { outside.getChildFile ("Deep/Song.fxb"), "Song" },
+    };
+    for (const auto& [file, name] : rows)
+        EXPECT_EQ (panel.presetNameFromFile (file), name) << file.getFullPathName();
+}
+
+TEST_F (PresetPanelTest, SavingTheChosenFileStoresListsAndShowsThePreset)
+{
+    auto& panel = makePanel();
+    setGain (33.0f);
+
+    panel.saveToChosenFile (presets.presetsDirectory.getChildFile ("Live/Loud.fxb"));
+    EXPECT_TRUE (presets.getPresetFile ("Live/Loud").existsAsFile());
+    EXPECT_EQ (presets.getCurrentPresetName(), "Live/Loud");
+    EXPECT_EQ (menuText(), "Live{Loud#1} " + folderItem);
+    EXPECT_EQ (panel.presetList.getSelectedId(), 1);
+
+    // A file outside the folder only lends its name.
+    panel.saveToChosenFile (home.folder.getChildFile ("Elsewhere/Quiet.fxb"));
+    EXPECT_TRUE (presets.getPresetFile ("Quiet").existsAsFile());
+    EXPECT_FALSE (home.folder.getChildFile ("Elsewhere").exists());
+    EXPECT_EQ (shownText(), "Quiet");
+}
+
+TEST_F (PresetPanelTest, SavingUnderAnExistingNameOverwritesIt)
+{
+    addPreset ("A", 10.0f);
+    auto& panel = makePanel();
+    setGain (70.0f);
+
+    panel.saveToChosenFile (presets.getPresetFile ("A"));
+    setGain (0.0f);
+    presets.loadPreset ("A");
+    EXPECT_FLOAT_EQ (gain(), 70.0f);
+    EXPECT_EQ (panel.getPresetNames().size(), 1);
+}
+
+TEST_F (PresetPanelTest, CancelledOrNamelessChoiceSavesNothing)
+{
+    auto& panel = makePanel();
+    panel.saveToChosenFile (juce::File());
+    panel.saveToChosenFile (presets.presetsDirectory.getChildFile (".fxb"));
+    EXPECT_TRUE (presets.getAllPresets().isEmpty());
+    EXPECT_TRUE (presets.getCurrentPresetName().isEmpty());
+    EXPECT_EQ (menuText(), folderItem);
+}
+
+// Needs a display: JUCE's own file browser opens when no native one exists.
+TEST_F (PresetPanelTest, SaveOpensTheDialogWithoutWaitingAndTheDialogGoesWithThePanel)
+{
+    auto& panel = makePanel();
+    const auto modalBefore = juce::ModalComponentManager::getInstance()->getNumModalComponents();
+
+    panel.buttonClicked (&panel.saveButton); // returns while the dialog is open
+    if (! juce::FileChooser::isPlatformDialogAvailable())
+    {
+        EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), modalBefore + 1);
+    }
+    EXPECT_TRUE (presets.getAllPresets().isEmpty());
+
+    panel.buttonClicked (&panel.saveButton); // a second click replaces the dialog
+    if (! juce::FileChooser::isPlatformDialogAvailable())
+    {
+        EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), modalBefore + 1);
+    }
+
+    ownedPanel.reset();
+    EXPECT_TRUE (QrvTest::pumpUntil (
+        [&] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == modalBefore; }, 5000));
+    EXPECT_TRUE (presets.getAllPresets().isEmpty());
+}
+
+// The folder goes to xdg-open as an argument of its own, never through a
+// shell: quotes, "$" and back quotes in the path stay as they are.
+TEST (PresetPanelFolder, OpensTheFolderWithXdgOpenWhateverItsName)
+{
+    TemporaryHome home ("qrv home \"$(touch injected)\" `id`");
+    const auto tools = home.folder.getChildFile ("tools");
+    const auto record = tools.getChildFile ("opened.txt");
+    ASSERT_TRUE (tools.createDirectory());
+    const auto opener = tools.getChildFile ("xdg-open");
+    ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\nprintf '%s' \"$1\" > \"$0.part\" && mv \"$0.part\" '"
+                                         + record.getFullPathName().replace ("'", "'\\''") + "'\n",
+                                         false, false, "\n"));
+    ASSERT_TRUE (opener.setExecutePermission (true));
+    const PathPrefix path (tools);
+
+    BareProcessor processor;
+    juce::AudioProcessorValueTreeState state (processor, nullptr, "VELMOR", parameters());
+    Service::PresetManager presets (state, "Quorvane", "Velmora");
+    Gui::PresetPanel panel (presets);
+    ASSERT_TRUE (presets.presetsDirectory.isAChildOf (home.folder));
+
+    panel.presetList.setSelectedId (Gui::PresetPanel::openFolderItemId, juce::sendNotificationSync);
+    ASSERT_TRUE (QrvTest::pumpUntil ([&] { return record.existsAsFile(); }, 10000));
+    EXPECT_EQ (record.loadFileAsString(), presets.presetsDirectory.getFullPathName());
+    EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("injected").exists());
+    EXPECT_EQ (panel.presetList.getSelectedId(), 0);
+}
