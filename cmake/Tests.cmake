@@ -17,7 +17,7 @@ add_library(qrv_test_support STATIC
     "${PROJECT_SOURCE_DIR}/tests/support/ComponentSearch.cpp")
 qrv_add_shared_code_user(qrv_test_support)
 target_include_directories(qrv_test_support PUBLIC "${PROJECT_SOURCE_DIR}/tests")
-target_link_libraries(qrv_test_support PUBLIC GTest::gtest)
+target_link_libraries(qrv_test_support PUBLIC GTest::gtest X11::X11)
 
 # A test program over the shared code library.
 function(qrv_add_test_program name)
@@ -63,6 +63,7 @@ target_compile_definitions(qrv_plugin_host_tests PRIVATE
     QRV_VST3_BINARY="$<TARGET_FILE:Velmorav2_VST3>"
     QRV_VST2_PATH="$<TARGET_FILE:Velmorav2_VST>")
 target_link_libraries(qrv_plugin_host_tests PRIVATE
+    X11::X11
     qrv_juce_defaults
     juce::juce_audio_processors
     juce::juce_audio_utils

@@ -7,7 +7,9 @@ SettingsWindow::SettingsWindow()
     setResizable (true, true);
     setSize (400, 300);
 
+    // The window takes its size from the tabs: they start at the window's.
     tabs = std::make_unique<juce::TabbedComponent> (juce::TabbedButtonBar::TabsAtTop);
+    tabs->setSize (400, 300);
     setContentNonOwned (tabs.get(), true);
 }
 

@@ -1,15 +1,22 @@
 #pragma once
 
+#include "gui/EditorSettings.h"
+#include "gui/VLMEditor.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
 
 namespace QRV
 {
 class PluginProcessor;
 }
 
-// The editor the host sees. Until the front panel exists it shows JUCE's
-// generic parameter editor.
-class WrappedVLMEditor : public juce::AudioProcessorEditor
+// The editor the host sees: the front panel in its fixed design size, shown
+// scaled by one factor so it grows and shrinks with the window. The window
+// keeps the panel's aspect ratio, follows Dual Mono in height and reopens at
+// the last scale (the editor settings file's "scaleFactor").
+class WrappedVLMEditor : public juce::AudioProcessorEditor, private juce::ValueTree::Listener
 {
 public:
     explicit WrappedVLMEditor (QRV::PluginProcessor& processor);
@@ -17,8 +24,26 @@ public:
 
     void resized() override;
 
+    static constexpr int designWidth = 1678;
+    static constexpr int singleHeight = 527;
+    static constexpr int dualMonoHeight = 964;
+    static constexpr int minimumWidth = 419;
+    static constexpr int minimumHeight = 131;
+
+    VLMEditor& getPanel() { return editor; }
+
 private:
-    juce::GenericAudioProcessorEditor content;
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+    void updateWindowSize();
+
+    int designHeight() const { return dualMono.load() ? dualMonoHeight : singleHeight; }
+    void constrainAspect();
+    double storedScale();
+
+    VLMEditor editor;
+    juce::AudioProcessorValueTreeState& apvts;
+    EditorSettings appProperties;
+    std::atomic<bool> dualMono { false };
 
     JUCE_DECLARE_NON_COPYABLE (WrappedVLMEditor)
 };

@@ -1,0 +1,526 @@
+// The editor's main panel over a real processor: layout, the state it shows,
+// the menus' actions and the window that scales it. Opens real windows: runs
+// under the test display, inside the test namespace.
+#include <gtest/gtest.h>
+
+#include "core/Identifiers.h"
+#include "core/PluginProcessor.h"
+#include "gui/EditorSettings.h"
+#include "gui/WrappedVLMEditor.h"
+#include "modules/PropertyHistory.h"
+#include "platform/LoopbackServer.h"
+#include "support/MessageLoop.h"
+
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+using QRV::PluginProcessor;
+
+namespace
+{
+void setPlain (PluginProcessor& processor, const char* id, float value)
+{
+    auto* parameter = processor.apvts.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+// A unit bound and streaming, as the device management leaves the state.
+void markStreaming (juce::ValueTree& state)
+{
+    state.setProperty (QRV::DEVICE_IP, "127.0.0.1", nullptr);
+    state.setProperty (QRV::DEVICE_FINDER_SEARCHING, false, nullptr);
+    state.setProperty (QRV::CONNECTION, true, nullptr);
+    state.setProperty (QRV::UDP_CONNECTED, true, nullptr);
+}
+
+class EditorFixture : public ::testing::Test
+{
+protected:
+    ~EditorFixture() override
+    {
+        editor.reset();
+        owner.reset();
+        ::unsetenv ("QRV_DEVICE_HTTP_PORT");
+    }
+
+    void SetUp() override { EditorSettings::commonFile().deleteFile(); }
+
+    void TearDown() override
+    {
+        editor.reset();
+        QrvTest::pumpMessages (20);
+        EditorSettings::commonFile().deleteFile();
+    }
+
+    // The window is built directly: createEditor would also start a search.
+    void openEditor() { editor = std::make_unique<WrappedVLMEditor> (processor); }
+
+    VLMEditor& panel() { return editor->getPanel(); }
+    juce::ValueTree& state() { return processor.apvts.state; }
+
+    static bool useHttpPort (int port)
+    {
+        return ::setenv ("QRV_DEVICE_HTTP_PORT", std::to_string (port).c_str(), 1) == 0;
+    }
+
+    // Something accepts connections at 127.0.0.1 on the unit's HTTP port, so
+    // the processor's reachability probes find a "unit" there. Each test
+    // program has a port of its own: ctest runs several at once. The
+    // processor reads the port when it is made, so the members go in order.
+    QrvTest::LoopbackServer unit;
+    const bool portSet = useHttpPort (unit.port());
+    std::unique_ptr<PluginProcessor> owner = std::make_unique<PluginProcessor>();
+    PluginProcessor& processor = *owner;
+    std::unique_ptr<WrappedVLMEditor> editor;
+};
+
+using VLMEditorLayout = EditorFixture;
+using VLMEditorStatus = EditorFixture;
+using VLMEditorMenu = EditorFixture;
+using WrappedEditorScale = EditorFixture;
+} // namespace
+
+//==============================================================================
+TEST_F (VLMEditorLayout, FrontPanelFollowsTheLayoutTables)
+{
+    openEditor();
+    auto& p = panel();
+    EXPECT_EQ (p.getBounds(), juce::Rectangle<int> (0, 0, 1678, 527));
+    EXPECT_EQ (p.background->getBounds(), juce::Rectangle<int> (39, 50, 1600, 437));
+    EXPECT_EQ (p.presetPanel->getBounds(), juce::Rectangle<int> (0, 0, 1678, 50));
+    EXPECT_EQ (p.statusBar->getBounds(), juce::Rectangle<int> (0, 487, 1678, 40));
+
+    ASSERT_EQ (p.knobs.size(), processor.knobLayout.size());
+    ASSERT_EQ (p.knobs.size(), 15);
+    for (int i = 0; i < p.knobs.size(); ++i)
+        EXPECT_EQ (p.knobs[i]->getBounds(), processor.knobLayout[i]->bounds.translated (39, 0)) << i;
+
+    ASSERT_EQ (p.switches.size(), 3);
+    for (int i = 0; i < p.switches.size(); ++i)
+    {
+        const auto r = processor.switchLayout[i]->bounds;
+        EXPECT_EQ (p.switches[i]->getBounds(), r.translated (39, 0)) << i;
+        const auto id = processor.switchLayout[i]->parameterId.getParamID();
+        const juce::Rectangle<int> caption (r.getX() + 39 + r.getWidth() / 2 - 45, r.getBottom(), 90, 18);
+        if (id == "5")
+        {
+            EXPECT_EQ (p.autoGainLabel.getBounds(), caption);
+        }
+        if (id == "22")
+        {
+            EXPECT_EQ (p.dualMonoLabel.getBounds(), caption);
+        }
+    }
+    EXPECT_EQ (p.autoGainLabel.getText(), "Auto-Gain");
+    EXPECT_EQ (p.dualMonoLabel.getText(), "Dual Mono");
+
+    EXPECT_EQ (p.meterLeft->getBounds(), juce::Rectangle<int> (684, 103, 310, 183));
+    EXPECT_EQ (p.needleLeft->getBounds(), juce::Rectangle<int> (684, 103, 310, 183));
+    EXPECT_EQ (p.stripLeft->getBounds(), juce::Rectangle<int> (684, 256, 310, 30));
+    EXPECT_EQ (p.meterRight->getBounds(), juce::Rectangle<int> (684, 540, 310, 183));
+    EXPECT_FALSE (p.meterRight->isVisible());
+    EXPECT_FALSE (p.needleRight->isVisible());
+    EXPECT_FALSE (p.stripRight->isVisible());
+
+    // The strips lie above everything, the preset panel above the front panel.
+    const auto& children = p.getChildren();
+    EXPECT_EQ (children.getLast(), p.stripRight.get());
+    EXPECT_EQ (children[children.size() - 2], p.stripLeft.get());
+    EXPECT_GT (children.indexOf (p.presetPanel.get()), children.indexOf (p.background.get()));
+
+    // The settings window holds the page under its one tab.
+    ASSERT_EQ (p.settingsWindow->tabs->getNumTabs(), 1);
+    EXPECT_EQ (p.settingsWindow->tabs->getTabNames()[0], "Device Settings");
+    EXPECT_EQ (p.settingsWindow->tabs->getTabContentComponent (0), p.deviceSettings.get());
+    EXPECT_FALSE (p.settingsWindow->isVisible());
+}
+
+TEST_F (VLMEditorLayout, DualMonoAtOpeningShowsTheSecondChannel)
+{
+    state().setProperty (QRV::DUAL_MONO, true, nullptr);
+    openEditor();
+    auto& p = panel();
+    EXPECT_EQ (editor->getHeight(), 964);
+    EXPECT_EQ (p.getHeight(), 964);
+    EXPECT_EQ (p.background->getBounds(), juce::Rectangle<int> (39, 50, 1600, 874));
+    EXPECT_EQ (p.statusBar->getY(), 924);
+    EXPECT_TRUE (p.meterRight->isVisible());
+    EXPECT_TRUE (p.needleRight->isVisible());
+    EXPECT_TRUE (p.stripRight->isVisible());
+    EXPECT_TRUE (p.background->dualMono.load());
+}
+
+TEST_F (VLMEditorLayout, MeterImageNumberIsAddedOnceAndKept)
+{
+    ASSERT_FALSE (state().hasProperty (QRV::METER_IMAGE_NUMBER));
+    openEditor();
+    EXPECT_EQ ((int) state()[QRV::METER_IMAGE_NUMBER], 0);
+    editor.reset();
+
+    state().setProperty (QRV::METER_IMAGE_NUMBER, 4, nullptr);
+    openEditor();
+    EXPECT_EQ ((int) state()[QRV::METER_IMAGE_NUMBER], 4);
+}
+
+TEST_F (VLMEditorLayout, SwitchLampsAndMeterFaces)
+{
+    openEditor();
+    auto& p = panel();
+    for (int i = 0; i < p.switches.size(); ++i)
+    {
+        const auto id = processor.switchLayout[i]->parameterId.getParamID();
+        const bool litWhenOn = id == "5" || id == "22";
+        const auto& expectedNormal = litWhenOn ? *p.switchUnlitImage : *p.switchLitImage;
+        EXPECT_TRUE (p.switches[i]->getNormalImage() == expectedNormal) << id;
+        EXPECT_TRUE (p.switches[i]->getClickingTogglesState()) << id;
+    }
+
+    // The Meter Image parameter picks both faces; a value with no face changes nothing.
+    EXPECT_TRUE (p.meterLeft->image == *p.imageManager->getMeterImage (0));
+    setPlain (processor, "6", 3.0f);
+    QrvTest::pumpMessages (50);
+    EXPECT_TRUE (p.meterLeft->image == *p.imageManager->getMeterImage (3));
+    EXPECT_TRUE (p.meterRight->image == *p.imageManager->getMeterImage (3));
+}
+
+TEST_F (VLMEditorLayout, KnobDragMarksMouseDrag)
+{
+    markStreaming (state());
+    openEditor();
+    ASSERT_TRUE (unit.isListening());
+    QrvTest::PropertyHistory history (state(), { QRV::MOUSE_DRAG });
+    auto& slider = panel().knobs[0]->slider;
+    ASSERT_TRUE (slider.isEnabled());
+
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const juce::Point<float> centre (slider.getWidth() / 2.0f, slider.getHeight() / 2.0f);
+    const auto now = juce::Time::getCurrentTime();
+    auto event = [&] (juce::Point<float> at, bool dragged) {
+        return juce::MouseEvent (source, at, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f,
+                                 0.0f, 0.0f, 0.0f, &slider, &slider, now, centre, now, 1, dragged);
+    };
+    slider.mouseDown (event (centre, false));
+    EXPECT_TRUE ((bool) state()[QRV::MOUSE_DRAG]);
+    slider.mouseDrag (event (centre.translated (0.0f, -20.0f), true));
+    slider.mouseUp (event (centre.translated (0.0f, -20.0f), true));
+    EXPECT_FALSE ((bool) state()[QRV::MOUSE_DRAG]);
+
+    const auto values = history.valuesOf (QRV::MOUSE_DRAG);
+    ASSERT_EQ (values.size(), 2u);
+    EXPECT_TRUE ((bool) values[0]);
+    EXPECT_FALSE ((bool) values[1]);
+}
+
+//==============================================================================
+namespace
+{
+struct StatusCase
+{
+    const char* name;
+    const char* deviceIp;
+    bool searching, connection, udpConnected;
+    const char* reason;
+    int stripState;
+    const char* stripText; // empty: the mode name
+    int barState;
+    bool enabled;
+};
+
+void PrintTo (const StatusCase& c, std::ostream* os) { *os << c.name; }
+
+class VLMEditorStatusRules : public EditorFixture, public ::testing::WithParamInterface<StatusCase>
+{
+};
+} // namespace
+
+TEST_P (VLMEditorStatusRules, StripsBarAndEnabling)
+{
+    const auto& c = GetParam();
+    openEditor();
+    auto& s = state();
+    // The processor probes DEVICE_IP when UDP_CONNECTED changes: the answering
+    // address stands while it does.
+    s.setProperty (QRV::UDP_CONNECTION_REASON, c.reason, nullptr);
+    s.setProperty (QRV::DEVICE_IP, "127.0.0.1", nullptr);
+    s.setProperty (QRV::UDP_CONNECTED, c.udpConnected, nullptr);
+    s.setProperty (QRV::DEVICE_IP, c.deviceIp, nullptr);
+    s.setProperty (QRV::DEVICE_FINDER_SEARCHING, c.searching, nullptr);
+    s.setProperty (QRV::CONNECTION, c.connection, nullptr);
+    QrvTest::pumpMessages (20);
+
+    auto& p = panel();
+    const auto expectedText = juce::String::fromUTF8 (c.stripText).isEmpty() ? juce::String ("Cobaltix")
+                                                                               : juce::String::fromUTF8 (c.stripText);
+    EXPECT_EQ (p.stripLeft->getState(), c.stripState);
+    EXPECT_EQ (p.stripLeft->getText(), expectedText);
+    EXPECT_EQ (p.stripRight->getText(), expectedText);
+    EXPECT_EQ (p.statusBar->getState(), c.barState);
+    EXPECT_EQ (p.knobs[0]->isEnabled(), c.enabled);
+    EXPECT_NEAR (p.knobs[0]->getAlpha(), c.enabled ? 1.0f : 0.5f, 0.01f);
+    EXPECT_EQ (p.switches[0]->isEnabled(), c.enabled);
+    EXPECT_FLOAT_EQ (p.switches[0]->getAlpha(), 1.0f);
+    EXPECT_EQ (p.meterLeft->isEnabled(), c.enabled);
+    EXPECT_EQ (p.presetPanel->isEnabled(), true);
+    // No reason but a heartbeat's opens a window.
+    EXPECT_EQ (p.infoWindow.getComponent(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, VLMEditorStatusRules,
+    ::testing::Values (
+        StatusCase { "Streaming", "127.0.0.1", false, true, true, "", 0, "", 2, true },
+        StatusCase { "SearchingWinsOverAll", "127.0.0.1", true, true, true, "", 1, "Searching\xe2\x80\xa6", 1, false },
+        StatusCase { "BlankAddress", "   ", false, true, true, "", 2, "No device found", 0, false },
+        StatusCase { "Unreachable", "127.0.0.1", false, false, true, "", 2, "Device unreachable", 0, false },
+        StatusCase { "NoDataWithoutReason", "127.0.0.1", false, true, false, "", 2, "No data from device", 0, false },
+        StatusCase { "ReasonShown", "127.0.0.1", false, true, false, "Receiver stopped", 2, "Receiver stopped", 0, false }),
+    [] (const auto& row) { return std::string (row.param.name); });
+
+TEST_F (VLMEditorStatus, ModeNameFollowsTheModeParameter)
+{
+    markStreaming (state());
+    openEditor();
+    setPlain (processor, "10", 3.0f);
+    QrvTest::pumpMessages (20);
+    EXPECT_EQ (panel().stripLeft->getText(), "Garnetto");
+    setPlain (processor, "10", 10.0f);
+    QrvTest::pumpMessages (20);
+    EXPECT_EQ (panel().stripLeft->getText(), "Harbrel");
+
+    EXPECT_EQ (VLMEditor::modeName (11), "Harbrel");
+    EXPECT_EQ (VLMEditor::modeName (-1), "Cobaltix");
+}
+
+TEST_F (VLMEditorStatus, HeartbeatTimeoutOpensOneConnectionLostWindow)
+{
+    markStreaming (state());
+    openEditor();
+    auto& s = state();
+    s.setProperty (QRV::UDP_CONNECTION_REASON, "Heartbeat timeout", nullptr);
+    s.setProperty (QRV::UDP_CONNECTED, false, nullptr);
+    ASSERT_NE (panel().infoWindow.getComponent(), nullptr);
+    EXPECT_EQ (panel().infoWindow->getName(), "Connection lost");
+    EXPECT_EQ (panel().stripLeft->getText(), "Heartbeat timeout");
+    auto* first = panel().infoWindow.getComponent();
+
+    // A second timeout while the first message is open gives no second window.
+    s.setProperty (QRV::UDP_CONNECTED, true, nullptr);
+    s.setProperty (QRV::UDP_CONNECTED, false, nullptr);
+    EXPECT_EQ (panel().infoWindow.getComponent(), first);
+    int windows = 0;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* window = dynamic_cast<InfoWindow*> (juce::Desktop::getInstance().getComponent (i)))
+            windows += window->getName() == "Connection lost" ? 1 : 0;
+    EXPECT_EQ (windows, 1);
+    delete first;
+}
+
+TEST_F (VLMEditorStatus, ChangesFromAnotherThreadArriveOnTheMessageThread)
+{
+    state().setProperty (QRV::DEVICE_FINDER_SEARCHING, false, nullptr);
+    openEditor();
+    std::thread writer ([this] {
+        state().setProperty (QRV::DUAL_MONO, true, nullptr);
+        state().setProperty (QRV::DEVICE_IP, "127.0.0.1", nullptr);
+    });
+    writer.join();
+    ASSERT_TRUE (QrvTest::pumpUntil ([&] { return panel().dualMono && editor->getHeight() == 964; }, 2000));
+    EXPECT_TRUE (panel().meterRight->isVisible());
+    EXPECT_EQ (panel().statusBar->getY(), 924);
+    EXPECT_EQ (panel().stripLeft->getText(), "Device unreachable");
+
+    // One more from a thread, then the editor closes before it is handled.
+    std::thread late ([this] { state().setProperty (QRV::DUAL_MONO, false, nullptr); });
+    late.join();
+    editor.reset();
+    QrvTest::pumpMessages (50);
+}
+
+//==============================================================================
+TEST_F (VLMEditorMenu, AddressCandidates)
+{
+    struct Case
+    {
+        const char* text;
+        bool candidate;
+    };
+    for (const auto& c : { Case { "192.168.1.20", true }, Case { "10.0.1", false }, Case { "...", true },
+                           Case { "1.2.3.4.5", true }, Case { "10.0.0.x", false }, Case { "", false },
+                           Case { "10 .0.0.1", false } })
+        EXPECT_EQ (VLMEditor::isCandidateAddress (c.text), c.candidate) << c.text;
+}
+
+TEST_F (VLMEditorMenu, MessagesAreOneAtATime)
+{
+    state().setProperty (QRV::DEVICE_IP, "10.0.0.2", nullptr);
+    openEditor();
+    auto& p = panel();
+
+    p.handleMenuResult (VLMEditor::showIpItem);
+    ASSERT_NE (p.infoWindow.getComponent(), nullptr);
+    EXPECT_EQ (p.infoWindow->getName(), "IP Address");
+    auto* shown = p.infoWindow.getComponent();
+
+    // An invalid address while a message is open shows nothing more.
+    p.applyManualIp ("not an address");
+    EXPECT_EQ (p.infoWindow.getComponent(), shown);
+    delete shown;
+
+    p.applyManualIp ("not an address");
+    ASSERT_NE (p.infoWindow.getComponent(), nullptr);
+    EXPECT_EQ (p.infoWindow->getName(), "Invalid IP");
+    delete p.infoWindow.getComponent();
+
+    // The current address typed again does nothing.
+    p.applyManualIp ("10.0.0.2");
+    EXPECT_EQ (p.infoWindow.getComponent(), nullptr);
+
+    p.handleMenuResult (VLMEditor::aboutItem);
+    ASSERT_NE (p.aboutWindow.getComponent(), nullptr);
+    auto* about = p.aboutWindow.getComponent();
+    p.handleMenuResult (VLMEditor::aboutItem);
+    EXPECT_EQ (p.aboutWindow.getComponent(), about);
+    EXPECT_TRUE (about->isAlwaysOnTop());
+    delete about;
+
+    p.handleMenuResult (VLMEditor::settingsItem);
+    EXPECT_TRUE (p.settingsWindow->isVisible());
+    EXPECT_TRUE (p.settingsWindow->isAlwaysOnTop());
+
+    // Unknown IDs and a dismissed menu do nothing.
+    p.handleMenuResult (0);
+    p.handleMenuResult (99);
+    EXPECT_EQ (p.infoWindow.getComponent(), nullptr);
+}
+
+TEST_F (VLMEditorMenu, StyleSwitchChangesTheArtworkAtOnce)
+{
+    openEditor();
+    auto& p = panel();
+    ASSERT_TRUE (p.isGreenStyle());
+    const auto* green = p.imageManager->getBackgroundForStyle (true);
+    const auto* blue = p.imageManager->getBackgroundForStyle (false);
+    ASSERT_NE (green, nullptr);
+    ASSERT_NE (blue, nullptr);
+    EXPECT_EQ (p.background->image->getWidth(), green->getWidth());
+
+    p.handleMenuResult (VLMEditor::switchStyleItem);
+    EXPECT_FALSE (p.isGreenStyle());
+    EXPECT_EQ (p.background->image->getWidth(), blue->getWidth());
+
+    p.handleMenuResult (VLMEditor::switchStyleItem);
+    EXPECT_TRUE (p.isGreenStyle());
+    EXPECT_EQ (p.background->image->getWidth(), green->getWidth());
+}
+
+TEST_F (VLMEditorMenu, ChoosingTheConnectedUnitDoesNothing)
+{
+    auto list = juce::ValueTree (QRV::DEVICE_IP_LIST);
+    auto entry = juce::ValueTree (QRV::DEVICE_IP);
+    entry.setProperty (QRV::DEVICE_IP, "10.0.0.2", nullptr);
+    entry.setProperty (QRV::SERIAL, "OTHER", nullptr);
+    list.appendChild (entry, nullptr);
+    state().appendChild (list, nullptr);
+    state().setProperty (QRV::DEVICE_IP, "10.0.0.2", nullptr);
+    state().setProperty (QRV::SERIAL, "MINE", nullptr);
+    openEditor();
+    auto* panelBefore = panel().presetPanel.get();
+
+    panel().handleMenuResult (VLMEditor::firstDeviceItemId);
+    EXPECT_EQ (state()[QRV::SERIAL].toString(), "MINE");
+    EXPECT_EQ (panel().presetPanel.get(), panelBefore);
+    // Past the list's end: nothing.
+    panel().handleMenuResult (VLMEditor::firstDeviceItemId + 1);
+    EXPECT_EQ (state()[QRV::SERIAL].toString(), "MINE");
+}
+
+TEST_F (VLMEditorMenu, AnUnansweredAddressIsTriedSixTimesWithoutHoldingTheMessageLoop)
+{
+    // Nothing listens at this loopback address inside the test namespace.
+    openEditor();
+    auto& p = panel();
+    int ticks = 0;
+    juce::Timer::callAfterDelay (700, [&ticks] { ++ticks; });
+
+    p.applyManualIp ("127.0.0.9");
+    // The attempts are spread over the message loop, not run in one call.
+    EXPECT_EQ (p.infoWindow.getComponent(), nullptr);
+    ASSERT_TRUE (QrvTest::pumpUntil ([&] { return p.infoWindow.getComponent() != nullptr; }, 20000));
+    EXPECT_EQ (p.infoWindow->getName(), "No device");
+    EXPECT_EQ (ticks, 1);
+    EXPECT_TRUE (state()[QRV::DEVICE_IP].toString().isEmpty());
+    delete p.infoWindow.getComponent();
+}
+
+//==============================================================================
+TEST_F (WrappedEditorScale, FirstOpeningIsDesignSizeAndStoresScaleOne)
+{
+    openEditor();
+    EXPECT_EQ (editor->getWidth(), 1678);
+    EXPECT_EQ (editor->getHeight(), 527);
+    editor.reset();
+
+    const auto xml = juce::XmlDocument::parse (EditorSettings::commonFile());
+    ASSERT_NE (xml, nullptr);
+    const auto* value = xml->getChildByAttribute ("name", "scaleFactor");
+    ASSERT_NE (value, nullptr);
+    EXPECT_DOUBLE_EQ (value->getDoubleAttribute ("val"), 1.0);
+}
+
+TEST_F (WrappedEditorScale, ReopensAtTheStoredScale)
+{
+    openEditor();
+    editor->setSize (839, 263);
+    EXPECT_FLOAT_EQ (editor->getPanel().getTransform().mat00, 0.5f);
+    EXPECT_FLOAT_EQ (editor->getPanel().getTransform().mat11, 0.5f);
+    EXPECT_EQ (editor->getPanel().getBounds(), juce::Rectangle<int> (0, 0, 1678, 527));
+    editor.reset();
+
+    openEditor();
+    EXPECT_EQ (editor->getWidth(), 839);
+
+    // Widths that single precision doesn't give back exactly still reopen unchanged.
+    for (int width : { 419, 1000, 1237, 2011 })
+    {
+        editor->setSize (width, 200);
+        editor.reset();
+        openEditor();
+        EXPECT_EQ (editor->getWidth(), width);
+    }
+}
+
+TEST_F (WrappedEditorScale, DamagedScaleGivesAUsableWindow)
+{
+    for (const char* stored : { "-1", "0", "nan", "1e300", "0.01" })
+    {
+        {
+            EditorSettings settings;
+            settings.getSettings().setValue ("scaleFactor", stored);
+        }
+        openEditor();
+        EXPECT_GE (editor->getWidth(), WrappedVLMEditor::minimumWidth) << stored;
+        EXPECT_LE (editor->getWidth(), 8 * 1678) << stored;
+        editor.reset();
+    }
+}
+
+TEST_F (WrappedEditorScale, DualMonoChangesTheHeightAndKeepsTheWidth)
+{
+    openEditor();
+    editor->setSize (1000, 314);
+    state().setProperty (QRV::DUAL_MONO, true, nullptr);
+    ASSERT_TRUE (QrvTest::pumpUntil ([&] { return editor->getHeight() == 574; }, 2000)) << editor->getHeight();
+    EXPECT_EQ (editor->getWidth(), 1000);
+    EXPECT_EQ (editor->getPanel().getHeight(), 964);
+
+    editor->setSize (1678, 964);
+    state().setProperty (QRV::DUAL_MONO, false, nullptr);
+    ASSERT_TRUE (QrvTest::pumpUntil ([&] { return editor->getHeight() == 527; }, 2000)) << editor->getHeight();
+    EXPECT_EQ (editor->getWidth(), 1678);
+
+    // An editor closed before its posted update runs is left alone.
+    state().setProperty (QRV::DUAL_MONO, true, nullptr);
+    editor.reset();
+    QrvTest::pumpMessages (50);
+}
