@@ -14,7 +14,8 @@ set_target_properties(qrv_x11_prepare PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMA
 add_library(qrv_test_support STATIC
     "${PROJECT_SOURCE_DIR}/tests/support/JuceTestMain.cpp"
     "${PROJECT_SOURCE_DIR}/tests/support/MessageLoop.cpp"
-    "${PROJECT_SOURCE_DIR}/tests/support/ComponentSearch.cpp")
+    "${PROJECT_SOURCE_DIR}/tests/support/ComponentSearch.cpp"
+    "${PROJECT_SOURCE_DIR}/tests/support/TemporaryHome.cpp")
 qrv_add_shared_code_user(qrv_test_support)
 target_include_directories(qrv_test_support PUBLIC "${PROJECT_SOURCE_DIR}/tests")
 target_link_libraries(qrv_test_support PUBLIC GTest::gtest X11::X11)

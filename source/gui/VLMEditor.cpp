@@ -403,8 +403,11 @@ void VLMEditor::valueTreeRedirected (juce::ValueTree& tree)
 {
     deviceIpValue.referTo (tree.getPropertyAsValue (QRV::DEVICE_IP, nullptr));
     mouseDragValue.referTo (tree.getPropertyAsValue (QRV::MOUSE_DRAG, nullptr));
-    // The status bar shows the new tree's address too.
+    // The status bar shows the new tree's address too, and the override
+    // lamps follow the new tree's parameter nodes.
     statusBar->bindIpValue (deviceIpValue);
+    for (int i = 0; i < knobs.size() && i < processor.knobLayout.size(); ++i)
+        knobs[i]->setParamNode (tree.getChildWithProperty ("id", processor.knobLayout[i]->parameterId.getParamID()));
 }
 
 void VLMEditor::updateConnectionState (const juce::Identifier& property)

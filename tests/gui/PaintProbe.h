@@ -55,6 +55,8 @@ public:
     int wholeRepaints = 0;
     int partialRepaints = 0;
 
+    int total() const { return wholeRepaints + partialRepaints; }
+
     void paint (juce::Graphics&) override {}
     bool invalidateAll() override
     {

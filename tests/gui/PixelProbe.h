@@ -43,35 +43,4 @@ inline bool sameIn (const juce::Image& a, const juce::Image& b, juce::Rectangle<
     return true;
 }
 
-// Counts every repaint request of the component it is installed on. While
-// installed it also replaces the component's own painting, so snapshots are
-// taken without it.
-class RepaintCounter : public juce::CachedComponentImage
-{
-public:
-    // Installs a counter on `component` (which owns it) and starts at zero.
-    static RepaintCounter& installOn (juce::Component& component)
-    {
-        auto* counter = new RepaintCounter();
-        component.setVisible (true);
-        component.setCachedComponentImage (counter);
-        counter->count = 0;
-        return *counter;
-    }
-
-    int count = 0;
-
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        ++count;
-        return false;
-    }
-    bool invalidate (const juce::Rectangle<int>&) override
-    {
-        ++count;
-        return false;
-    }
-    void releaseResources() override {}
-};
 } // namespace ChromeTest

@@ -10,6 +10,7 @@
 #include "service/PresetManager.h"
 #include "support/ComponentSearch.h"
 #include "support/MessageLoop.h"
+#include "support/TemporaryHome.h"
 #include "PixelProbe.h"
 
 #include <cstdlib>
@@ -18,34 +19,7 @@
 
 namespace
 {
-// Points HOME at a fresh folder for one test, so the store's documents
-// folder is a temporary one.
-class TemporaryHome
-{
-public:
-    explicit TemporaryHome (const juce::String& name = "qrv-panel-home")
-    {
-        if (const char* home = std::getenv ("HOME"))
-            savedHome = home;
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile (name, "", false);
-        folder.createDirectory();
-        ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
 
-    ~TemporaryHome()
-    {
-        if (savedHome.has_value())
-            ::setenv ("HOME", savedHome->c_str(), 1);
-        else
-            ::unsetenv ("HOME");
-        folder.deleteRecursively();
-    }
-
-    juce::File folder;
-
-private:
-    std::optional<std::string> savedHome;
-};
 
 juce::AudioProcessorValueTreeState::ParameterLayout parameters()
 {
@@ -113,7 +87,7 @@ protected:
     juce::String shownText() const { return ownedPanel->presetList.getText(); }
     void choose (int id) { ownedPanel->presetList.setSelectedId (id, juce::sendNotificationSync); }
 
-    TemporaryHome home;
+    QrvTest::TemporaryHome home { "qrv-panel-home" };
     BareProcessor processor;
     juce::AudioProcessorValueTreeState state;
     Service::PresetManager presets;
@@ -492,7 +466,7 @@ TEST_F (PresetPanelTest, SaveOpensTheDialogWithoutWaitingAndTheDialogGoesWithThe
 // shell: quotes, "$" and back quotes in the path stay as they are.
 TEST (PresetPanelFolder, OpensTheFolderWithXdgOpenWhateverItsName)
 {
-    TemporaryHome home ("qrv home \"$(touch injected)\" `id`");
+    QrvTest::TemporaryHome home ("qrv home \"$(touch injected)\" `id`");
     const auto tools = home.folder.getChildFile ("tools");
     const auto record = tools.getChildFile ("opened.txt");
     ASSERT_TRUE (tools.createDirectory());

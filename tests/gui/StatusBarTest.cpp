@@ -6,6 +6,7 @@
 #include "gui/Palette.h"
 #include "gui/StatusBar.h"
 #include "PixelProbe.h"
+#include "gui/PaintProbe.h"
 #include "support/MessageLoop.h"
 
 using ChromeTest::describe;
@@ -259,18 +260,18 @@ TEST (StatusBar, TinyHeightsDrawWithoutFailing)
 TEST (StatusBar, RepaintsOnStateChangesAndAddressChangesOnly)
 {
     EditorBar editor;
-    auto& repaints = ChromeTest::RepaintCounter::installOn (editor.bar);
+    auto& repaints = QrvGuiTest::countRepaints (editor.bar);
 
     editor.bar.setState (0); // unchanged
-    EXPECT_EQ (repaints.count, 0);
+    EXPECT_EQ (repaints.total(), 0);
     editor.bar.setState (1);
-    EXPECT_EQ (repaints.count, 1);
+    EXPECT_EQ (repaints.total(), 1);
     editor.bar.setState (1);
-    EXPECT_EQ (repaints.count, 1);
+    EXPECT_EQ (repaints.total(), 1);
 
     // Value listeners hear of a change on the message loop.
     editor.address = "10.0.0.5";
-    EXPECT_TRUE (QrvTest::pumpUntil ([&] { return repaints.count == 2; }, 5000)) << repaints.count;
+    EXPECT_TRUE (QrvTest::pumpUntil ([&] { return repaints.total() == 2; }, 5000)) << repaints.total();
 }
 
 TEST (StatusBar, RebindingStopsFollowingTheOldValue)
@@ -281,10 +282,10 @@ TEST (StatusBar, RebindingStopsFollowingTheOldValue)
     const auto area = editor.bar.getLayout().address;
     EXPECT_TRUE (hasInk (ChromeTest::snapshot (editor.bar), area, 800));
 
-    auto& repaints = ChromeTest::RepaintCounter::installOn (editor.bar);
+    auto& repaints = QrvGuiTest::countRepaints (editor.bar);
     editor.address = "10.0.0.5"; // the old source: its notice, were it heard, would come first
     other = "10.0.0.10";
-    ASSERT_TRUE (QrvTest::pumpUntil ([&] { return repaints.count > 0; }, 5000));
+    ASSERT_TRUE (QrvTest::pumpUntil ([&] { return repaints.total() > 0; }, 5000));
     QrvTest::pumpMessages (50);
-    EXPECT_EQ (repaints.count, 1);
+    EXPECT_EQ (repaints.total(), 1);
 }

@@ -4,6 +4,7 @@
 
 #include "gui/StatusStrip.h"
 #include "PixelProbe.h"
+#include "gui/PaintProbe.h"
 
 using ChromeTest::describe;
 using ChromeTest::near;
@@ -109,7 +110,7 @@ TEST (StatusStrip, RepaintsOnlyWhenStateOrTextChange)
 {
     StatusStrip strip;
     strip.setSize (310, 30);
-    auto& repaints = ChromeTest::RepaintCounter::installOn (strip);
+    auto& repaints = QrvGuiTest::countRepaints (strip);
 
     struct Step
     {
@@ -128,7 +129,7 @@ TEST (StatusStrip, RepaintsOnlyWhenStateOrTextChange)
     for (const auto& step : steps)
     {
         strip.setStatus (step.state, step.text);
-        EXPECT_EQ (repaints.count, step.repaintsAfter) << step.state << " " << step.text;
+        EXPECT_EQ (repaints.total(), step.repaintsAfter) << step.state << " " << step.text;
     }
 }
 

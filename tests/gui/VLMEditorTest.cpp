@@ -337,6 +337,28 @@ TEST_F (VLMEditorStatus, ChangesFromAnotherThreadArriveOnTheMessageThread)
     QrvTest::pumpMessages (50);
 }
 
+TEST_F (VLMEditorStatus, AfterAStateReplacementTheEditorFollowsTheNewTree)
+{
+    markStreaming (state());
+    openEditor();
+    processor.apvts.replaceState (state().createCopy());
+    state().setProperty (QRV::DEVICE_IP, "127.0.0.1", nullptr);
+    EXPECT_EQ (panel().deviceIpValue.toString(), "127.0.0.1");
+
+    // The unit overrides its Attack knob: the lamp of the new tree's node lights.
+    auto node = state().getChildWithProperty ("id", "0");
+    ASSERT_TRUE (node.isValid());
+    juce::ValueTree overrideFlag (QRV::MANUAL_OVERRIDE);
+    node.appendChild (overrideFlag, nullptr);
+    overrideFlag.setProperty (QRV::MANUAL_OVERRIDE, true, nullptr);
+    EXPECT_TRUE (panel().knobs[0]->led.isVisible());
+    EXPECT_FALSE (panel().knobs[0]->slider.isEnabled());
+
+    panel().knobs[0]->slider.onDragStart();
+    EXPECT_TRUE ((bool) state()[QRV::MOUSE_DRAG]);
+    panel().knobs[0]->slider.onDragEnd();
+}
+
 //==============================================================================
 TEST_F (VLMEditorMenu, AddressCandidates)
 {
@@ -349,6 +371,49 @@ TEST_F (VLMEditorMenu, AddressCandidates)
                            Case { "1.2.3.4.5", true }, Case { "10.0.0.x", false }, Case { "", false },
                            Case { "10 .0.0.1", false } })
         EXPECT_EQ (VLMEditor::isCandidateAddress (c.text), c.candidate) << c.text;
+}
+
+TEST_F (VLMEditorMenu, MenuListsItsItemsAndTheUnitsFound)
+{
+    auto list = state().getOrCreateChildWithName (QRV::DEVICE_IP_LIST, nullptr);
+    for (const char* address : { "10.0.0.2", "10.0.0.3" })
+    {
+        juce::ValueTree entry (QRV::DEVICE_IP);
+        entry.setProperty (QRV::DEVICE_IP, address, nullptr);
+        list.appendChild (entry, nullptr);
+    }
+    openEditor();
+    auto& p = panel();
+
+    for (bool connected : { false, true })
+    {
+        state().setProperty (QRV::CONNECTION, connected, nullptr);
+        p.showDeviceMenu();
+        ASSERT_NE (p.deviceMenu, nullptr);
+
+        juce::StringArray items;
+        for (juce::PopupMenu::MenuItemIterator it (*p.deviceMenu); it.next();)
+        {
+            const auto& item = it.getItem();
+            if (item.subMenu != nullptr)
+            {
+                juce::StringArray units;
+                for (juce::PopupMenu::MenuItemIterator unitIt (*item.subMenu); unitIt.next();)
+                    units.add (juce::String (unitIt.getItem().itemID) + "=" + unitIt.getItem().text);
+                items.add (item.text + "[" + units.joinIntoString (",") + "]");
+            }
+            else
+            {
+                items.add (juce::String (item.itemID) + (item.isEnabled ? "" : "(off)") + "=" + item.text);
+            }
+        }
+        EXPECT_EQ (items.joinIntoString ("|"),
+                   juce::String ("1=ShowIP|2=Website|3=Check for available Updates|Change Device[7=10.0.0.2,8=10.0.0.3]|102")
+                       + (connected ? "" : "(off)")
+                       + "=Identify Device|101=Switch to Blue Device|4=Settings|5=About Us|6=Set IP Manually|100=Rescan Devices");
+        juce::PopupMenu::dismissAllActiveMenus();
+        QrvTest::pumpMessages (50);
+    }
 }
 
 TEST_F (VLMEditorMenu, MessagesAreOneAtATime)
@@ -414,25 +479,37 @@ TEST_F (VLMEditorMenu, StyleSwitchChangesTheArtworkAtOnce)
     EXPECT_EQ (p.background->image->getWidth(), green->getWidth());
 }
 
-TEST_F (VLMEditorMenu, ChoosingTheConnectedUnitDoesNothing)
+TEST_F (VLMEditorMenu, ChoosingAUnitFromTheList)
 {
-    auto list = juce::ValueTree (QRV::DEVICE_IP_LIST);
-    auto entry = juce::ValueTree (QRV::DEVICE_IP);
-    entry.setProperty (QRV::DEVICE_IP, "10.0.0.2", nullptr);
-    entry.setProperty (QRV::SERIAL, "OTHER", nullptr);
-    list.appendChild (entry, nullptr);
-    state().appendChild (list, nullptr);
+    auto list = state().getOrCreateChildWithName (QRV::DEVICE_IP_LIST, nullptr);
+    for (const auto& [address, serial] : { std::pair { "10.0.0.2", "OTHER" }, std::pair { "127.0.0.9", "THIRD" } })
+    {
+        juce::ValueTree entry (QRV::DEVICE_IP);
+        entry.setProperty (QRV::DEVICE_IP, address, nullptr);
+        entry.setProperty (QRV::SERIAL, serial, nullptr);
+        list.appendChild (entry, nullptr);
+    }
     state().setProperty (QRV::DEVICE_IP, "10.0.0.2", nullptr);
     state().setProperty (QRV::SERIAL, "MINE", nullptr);
     openEditor();
-    auto* panelBefore = panel().presetPanel.get();
+    auto& p = panel();
+    auto* panelBefore = p.presetPanel.get();
 
-    panel().handleMenuResult (VLMEditor::firstDeviceItemId);
+    // The unit already connected: nothing at all.
+    p.handleMenuResult (VLMEditor::firstDeviceItemId);
     EXPECT_EQ (state()[QRV::SERIAL].toString(), "MINE");
-    EXPECT_EQ (panel().presetPanel.get(), panelBefore);
+    EXPECT_EQ (p.presetPanel.get(), panelBefore);
     // Past the list's end: nothing.
-    panel().handleMenuResult (VLMEditor::firstDeviceItemId + 1);
+    p.handleMenuResult (VLMEditor::firstDeviceItemId + 2);
     EXPECT_EQ (state()[QRV::SERIAL].toString(), "MINE");
+
+    // Another unit: its serial becomes the remembered one; it doesn't answer.
+    p.handleMenuResult (VLMEditor::firstDeviceItemId + 1);
+    EXPECT_EQ (state()[QRV::SERIAL].toString(), "THIRD");
+    ASSERT_TRUE (QrvTest::pumpUntil ([&] { return p.infoWindow.getComponent() != nullptr; }, 20000));
+    EXPECT_EQ (p.infoWindow->getName(), "No device");
+    EXPECT_NE (p.presetPanel.get(), panelBefore);
+    delete p.infoWindow.getComponent();
 }
 
 TEST_F (VLMEditorMenu, AnUnansweredAddressIsTriedSixTimesWithoutHoldingTheMessageLoop)

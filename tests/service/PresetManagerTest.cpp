@@ -4,6 +4,8 @@
 // user's real documents folder is never touched.
 #include <gtest/gtest.h>
 
+#include "support/TemporaryHome.h"
+
 #include "core/Identifiers.h"
 #include "core/PluginProcessor.h"
 #include "service/NaturalOrder.h"
@@ -145,33 +147,7 @@ struct LoadingProbe : juce::AudioProcessorValueTreeState::Listener
     std::vector<bool> sawLoading;
 };
 
-class HomeFolder
-{
-public:
-    HomeFolder()
-    {
-        if (const char* home = std::getenv ("HOME"))
-            savedHome = home;
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile ("qrv-preset-home", "", false);
-        folder.createDirectory();
-        ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
 
-    ~HomeFolder()
-    {
-        if (savedHome.has_value())
-            ::setenv ("HOME", savedHome->c_str(), 1);
-        else
-            ::unsetenv ("HOME");
-        folder.deleteRecursively();
-    }
-
-    juce::File folder;
-
-private:
-    std::optional<std::string> savedHome;
-};
 
 class PresetStore : public ::testing::Test
 {
@@ -242,7 +218,7 @@ protected:
         setDeviceList (address, serial);
     }
 
-    HomeFolder home; // before the processor, so the store is made under it
+    QrvTest::TemporaryHome home { "qrv-preset-home" }; // before the processor, so the store is made under it
     std::unique_ptr<PluginProcessor> processor;
     Service::PresetManager* presets = nullptr;
 };
@@ -275,7 +251,7 @@ TEST (PresetFolder, NoUsableDocumentsFolderMeansTheHomeFolder)
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.userDirsLine);
-        HomeFolder home;
+        QrvTest::TemporaryHome home ("qrv-preset-home");
         home.folder.getChildFile ("Papers").createDirectory();
         writeBytes (home.folder.getChildFile (".config/user-dirs.dirs"), juce::String (row.userDirsLine) + "\n");
 

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <string>
+
+namespace QrvTest
+{
+// Points HOME at a fresh folder for as long as it lives, so what the code
+// keeps under the home folder (the preset store's documents folder) is a
+// temporary one; then restores HOME and removes the folder.
+class TemporaryHome
+{
+public:
+    explicit TemporaryHome (const juce::String& name = "qrv-home");
+    ~TemporaryHome();
+
+    TemporaryHome (const TemporaryHome&) = delete;
+    TemporaryHome& operator= (const TemporaryHome&) = delete;
+
+    juce::File folder;
+
+private:
+    std::optional<std::string> savedHome;
+};
+} // namespace QrvTest
