@@ -26,28 +26,32 @@ target_link_libraries(qrv_clap_host_tests PRIVATE qrv_clap_test_host GTest::gtes
 target_compile_definitions(qrv_clap_host_tests PRIVATE QRV_CLAP_BINARY="$<TARGET_FILE:Velmorav2_CLAP>")
 add_dependencies(qrv_clap_host_tests Velmorav2_CLAP)
 # The plug-in keeps presets and settings under HOME and the XDG folders:
-# never the user's or the machine's in tests.
+# never the user's or the machine's in tests. The test programs start
+# through env with those set (gtest_discover_tests runs a target's emulator
+# for discovery and for every test).
 file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/test-home")
-set(QRV_CLAP_TEST_ENVIRONMENT
+set(QRV_CLAP_TEST_LAUNCHER /usr/bin/env
     "HOME=${CMAKE_BINARY_DIR}/test-home"
     "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/.config"
     "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-home/.local/share"
     "XDG_CONFIG_DIRS=${CMAKE_BINARY_DIR}/test-home/xdg-common")
+set_target_properties(qrv_clap_host_tests PROPERTIES CROSSCOMPILING_EMULATOR "${QRV_CLAP_TEST_LAUNCHER}")
 gtest_discover_tests(qrv_clap_host_tests
     TEST_PREFIX "clap."
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300 ENVIRONMENT "${QRV_CLAP_TEST_ENVIRONMENT}")
+    PROPERTIES TIMEOUT 300)
 
 add_executable(qrv_clap_adapter_tests "${QRV_CLAP_TEST_DIR}/ClapAdapterTest.cpp")
 qrv_add_shared_code_user(qrv_clap_adapter_tests)
 target_link_libraries(qrv_clap_adapter_tests PRIVATE qrv_clap_adapter qrv_clap_test_host GTest::gtest_main)
 target_include_directories(qrv_clap_adapter_tests PRIVATE "${PROJECT_SOURCE_DIR}/source")
+set_target_properties(qrv_clap_adapter_tests PROPERTIES CROSSCOMPILING_EMULATOR "${QRV_CLAP_TEST_LAUNCHER}")
 gtest_discover_tests(qrv_clap_adapter_tests
     TEST_PREFIX "clap.adapter."
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300 ENVIRONMENT "${QRV_CLAP_TEST_ENVIRONMENT}")
+    PROPERTIES TIMEOUT 300)
 
 add_test(NAME qtractor_clap_scanner
     COMMAND "${PROJECT_SOURCE_DIR}/tests/hosts/scan-qtractor.sh" CLAP "$<TARGET_FILE:Velmorav2_CLAP>")
