@@ -5,11 +5,11 @@
 #include "gui/ChromeLookAndFeel.h"
 #include "gui/Fonts.h"
 #include "gui/Palette.h"
-#include "PixelProbe.h"
+#include "gui/PaintProbe.h"
 
-using ChromeTest::blankImage;
-using ChromeTest::describe;
-using ChromeTest::near;
+using QrvGuiTest::blankImage;
+using QrvGuiTest::describe;
+using QrvGuiTest::closeTo;
 
 namespace
 {
@@ -101,7 +101,7 @@ TEST (ChromeLookAndFeel, ButtonOutlineFollowsTheMouseState)
 
         for (const auto& point : { juce::Point<int> (0, 15), juce::Point<int> (79, 15), juce::Point<int> (40, 0),
                                    juce::Point<int> (40, 29) })
-            EXPECT_TRUE (near (image.getPixelAt (point.x, point.y), row.outline, 3))
+            EXPECT_TRUE (closeTo (image.getPixelAt (point.x, point.y), row.outline, 3))
                 << describe (image.getPixelAt (point.x, point.y)) << " at " << point.toString();
 
         // An outline only: the inside stays empty, and the button's own
@@ -138,10 +138,10 @@ TEST (ChromeLookAndFeel, ComboBoxIsFilledOutlinedAndHasAnArrowAtItsRightEnd)
     Gui::ChromeLookAndFeel lookAndFeel;
     const auto image = drawCombo (lookAndFeel, 200, 30);
 
-    EXPECT_TRUE (near (image.getPixelAt (100, 15), Gui::Palette::controlBackground));
-    EXPECT_TRUE (near (image.getPixelAt (0, 15), Gui::Palette::comboOutline)) << describe (image.getPixelAt (0, 15));
-    EXPECT_TRUE (near (image.getPixelAt (100, 0), Gui::Palette::comboOutline));
-    EXPECT_TRUE (near (image.getPixelAt (199, 15), Gui::Palette::comboOutline));
+    EXPECT_TRUE (closeTo (image.getPixelAt (100, 15), Gui::Palette::controlBackground, 1));
+    EXPECT_TRUE (closeTo (image.getPixelAt (0, 15), Gui::Palette::comboOutline, 1)) << describe (image.getPixelAt (0, 15));
+    EXPECT_TRUE (closeTo (image.getPixelAt (100, 0), Gui::Palette::comboOutline, 1));
+    EXPECT_TRUE (closeTo (image.getPixelAt (199, 15), Gui::Palette::comboOutline, 1));
 
     // The arrow zone is the 30 x 30 square at the right end, 10.5 taken off
     // each side: a chevron from (180.5, 10.5) down to (185, 19.5).
@@ -149,7 +149,7 @@ TEST (ChromeLookAndFeel, ComboBoxIsFilledOutlinedAndHasAnArrowAtItsRightEnd)
     EXPECT_NEAR (ink.centreX, 185.0, 0.5);
     EXPECT_GE (ink.top, 9);
     EXPECT_LE (ink.bottom, 20);
-    EXPECT_TRUE (near (image.getPixelAt (185, 18), Gui::Palette::textMuted, 40)) << describe (image.getPixelAt (185, 18));
+    EXPECT_TRUE (closeTo (image.getPixelAt (185, 18), Gui::Palette::textMuted, 40)) << describe (image.getPixelAt (185, 18));
 }
 
 TEST (ChromeLookAndFeel, ArrowSizeFollowsTheBoxHeight)

@@ -3,16 +3,16 @@
 
 #include "gui/HamburgerButton.h"
 #include "gui/Palette.h"
-#include "PixelProbe.h"
+#include "gui/PaintProbe.h"
 
-using ChromeTest::describe;
-using ChromeTest::near;
+using QrvGuiTest::describe;
+using QrvGuiTest::closeTo;
 
 namespace
 {
 juce::Image paintButton (Gui::HamburgerButton& button, bool highlighted, bool down)
 {
-    auto image = ChromeTest::blankImage (button.getWidth(), button.getHeight());
+    auto image = QrvGuiTest::blankImage (button.getWidth(), button.getHeight());
     juce::Graphics g (image);
     button.paintButton (g, highlighted, down);
     return image;
@@ -40,7 +40,7 @@ TEST (HamburgerButton, OutlineBrightensOnHoverAndMoreOnPress)
         const auto image = paintButton (button, row.highlighted, row.down);
         for (const auto& point : { juce::Point<int> (0, 17), juce::Point<int> (59, 17), juce::Point<int> (30, 0),
                                    juce::Point<int> (30, 33) })
-            EXPECT_TRUE (near (image.getPixelAt (point.x, point.y), juce::Colour (row.outline), 3))
+            EXPECT_TRUE (closeTo (image.getPixelAt (point.x, point.y), juce::Colour (row.outline), 3))
                 << describe (image.getPixelAt (point.x, point.y)) << " at " << point.toString() << ", highlighted "
                 << row.highlighted << ", down " << row.down;
     }
@@ -59,8 +59,8 @@ TEST (HamburgerButton, ThreeBarsCentredFivePixelsApart)
         SCOPED_TRACE (top);
         for (const int x : { 22, 30, 37 })
         {
-            EXPECT_TRUE (near (image.getPixelAt (x, top), bar)) << describe (image.getPixelAt (x, top));
-            EXPECT_TRUE (near (image.getPixelAt (x, top + 1), bar));
+            EXPECT_TRUE (closeTo (image.getPixelAt (x, top), bar, 1)) << describe (image.getPixelAt (x, top));
+            EXPECT_TRUE (closeTo (image.getPixelAt (x, top + 1), bar, 1));
         }
         EXPECT_EQ (image.getPixelAt (30, top - 1).getAlpha(), 0);
         EXPECT_EQ (image.getPixelAt (30, top + 2).getAlpha(), 0);

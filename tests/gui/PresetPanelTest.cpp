@@ -11,7 +11,7 @@
 #include "support/ComponentSearch.h"
 #include "support/MessageLoop.h"
 #include "support/TemporaryHome.h"
-#include "PixelProbe.h"
+#include "gui/PaintProbe.h"
 
 #include <cstdlib>
 #include <optional>
@@ -177,13 +177,13 @@ TEST_F (PresetPanelTest, PaintsAGradientUnderABorderLine)
     auto& panel = makePanel();
     panel.leftInset = 39;
     panel.setSize (1678, 50);
-    const auto image = ChromeTest::snapshot (panel);
+    const auto image = QrvGuiTest::snapshot (panel);
 
-    EXPECT_TRUE (ChromeTest::near (image.getPixelAt (20, 0), Gui::Palette::presetBarBorder, 0));
-    EXPECT_TRUE (ChromeTest::near (image.getPixelAt (20, 1), Gui::Palette::presetBarTop, 1))
-        << ChromeTest::describe (image.getPixelAt (20, 1));
-    EXPECT_TRUE (ChromeTest::near (image.getPixelAt (20, 49), Gui::Palette::presetBarBottom, 1))
-        << ChromeTest::describe (image.getPixelAt (20, 49));
+    EXPECT_TRUE (QrvGuiTest::closeTo (image.getPixelAt (20, 0), Gui::Palette::presetBarBorder, 0));
+    EXPECT_TRUE (QrvGuiTest::closeTo (image.getPixelAt (20, 1), Gui::Palette::presetBarTop, 1))
+        << QrvGuiTest::describe (image.getPixelAt (20, 1));
+    EXPECT_TRUE (QrvGuiTest::closeTo (image.getPixelAt (20, 49), Gui::Palette::presetBarBottom, 1))
+        << QrvGuiTest::describe (image.getPixelAt (20, 49));
 }
 
 //==============================================================================

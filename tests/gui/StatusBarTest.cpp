@@ -5,12 +5,11 @@
 #include "gui/Fonts.h"
 #include "gui/Palette.h"
 #include "gui/StatusBar.h"
-#include "PixelProbe.h"
 #include "gui/PaintProbe.h"
 #include "support/MessageLoop.h"
 
-using ChromeTest::describe;
-using ChromeTest::near;
+using QrvGuiTest::describe;
+using QrvGuiTest::closeTo;
 
 namespace
 {
@@ -36,7 +35,7 @@ bool hasInk (const juce::Image& image, juce::Rectangle<int> area, int emptyColum
 {
     for (int y = area.getY(); y < area.getBottom(); ++y)
         for (int x = area.getX(); x < area.getRight(); ++x)
-            if (! near (image.getPixelAt (x, y), image.getPixelAt (emptyColumn, y), 2))
+            if (! closeTo (image.getPixelAt (x, y), image.getPixelAt (emptyColumn, y), 2))
                 return true;
     return false;
 }
@@ -48,7 +47,7 @@ juce::Range<int> inkRows (const juce::Image& image, int x, int emptyColumn)
     bool any = false;
     for (int y = 0; y < image.getHeight(); ++y)
     {
-        if (near (image.getPixelAt (x, y), image.getPixelAt (emptyColumn, y), 8))
+        if (closeTo (image.getPixelAt (x, y), image.getPixelAt (emptyColumn, y), 8))
             continue;
         rows = any ? rows.getUnionWith (juce::Range<int> (y, y + 1)) : juce::Range<int> (y, y + 1);
         any = true;
@@ -121,8 +120,8 @@ TEST (StatusBar, FreshBarShowsNoDeviceWithDefaultFonts)
     EXPECT_EQ (layout.dot.getX(), 15); // no margin yet
     EXPECT_EQ (layout.version.getWidth(), 10); // no version text: just the quarter height
 
-    const auto image = ChromeTest::snapshot (bar);
-    EXPECT_TRUE (near (image.getPixelAt (20, 20), Gui::Palette::statusNoDevice)) << describe (image.getPixelAt (20, 20));
+    const auto image = QrvGuiTest::snapshot (bar);
+    EXPECT_TRUE (closeTo (image.getPixelAt (20, 20), Gui::Palette::statusNoDevice, 1)) << describe (image.getPixelAt (20, 20));
 }
 
 TEST (StatusBar, DotColourFollowsTheState)
@@ -139,24 +138,24 @@ TEST (StatusBar, DotColourFollowsTheState)
         SCOPED_TRACE (state);
         EditorBar editor;
         editor.bar.setState (state);
-        const auto image = ChromeTest::snapshot (editor.bar);
+        const auto image = QrvGuiTest::snapshot (editor.bar);
 
-        EXPECT_TRUE (near (image.getPixelAt (59, 20), colour)) << describe (image.getPixelAt (59, 20));
+        EXPECT_TRUE (closeTo (image.getPixelAt (59, 20), colour, 1)) << describe (image.getPixelAt (59, 20));
         // The glow: the dot colour at 35 % over the background, outside the dot.
         const auto background = image.getPixelAt (800, 20);
         const auto glow = image.getPixelAt (52, 20);
         const auto expectedGlow = background.interpolatedWith (colour, 89.0f / 255.0f);
-        EXPECT_TRUE (near (glow, expectedGlow, 12)) << describe (glow) << " expected " << describe (expectedGlow);
-        EXPECT_FALSE (near (image.getPixelAt (49, 20), glow, 2)); // beyond the glow
+        EXPECT_TRUE (closeTo (glow, expectedGlow, 12)) << describe (glow) << " expected " << describe (expectedGlow);
+        EXPECT_FALSE (closeTo (image.getPixelAt (49, 20), glow, 2)); // beyond the glow
     }
 }
 
 TEST (StatusBar, BackgroundIsAVerticalGradient)
 {
     EditorBar editor;
-    const auto image = ChromeTest::snapshot (editor.bar);
-    EXPECT_TRUE (near (image.getPixelAt (800, 0), Gui::Palette::statusBarTop, 1)) << describe (image.getPixelAt (800, 0));
-    EXPECT_TRUE (near (image.getPixelAt (800, 39), Gui::Palette::statusBarBottom, 1))
+    const auto image = QrvGuiTest::snapshot (editor.bar);
+    EXPECT_TRUE (closeTo (image.getPixelAt (800, 0), Gui::Palette::statusBarTop, 1)) << describe (image.getPixelAt (800, 0));
+    EXPECT_TRUE (closeTo (image.getPixelAt (800, 39), Gui::Palette::statusBarBottom, 1))
         << describe (image.getPixelAt (800, 39));
     EXPECT_EQ (image.getPixelAt (5, 20), image.getPixelAt (1670, 20)); // the same all along a row
 }
@@ -168,14 +167,14 @@ TEST (StatusBar, AddressDoesNotMoveWhenTheStateChanges)
     const auto area = editor.bar.getLayout().address;
 
     editor.bar.setState (1);
-    const auto searching = ChromeTest::snapshot (editor.bar);
+    const auto searching = QrvGuiTest::snapshot (editor.bar);
     editor.bar.setState (2);
-    const auto connected = ChromeTest::snapshot (editor.bar);
+    const auto connected = QrvGuiTest::snapshot (editor.bar);
 
     EXPECT_TRUE (hasInk (connected, area, 800));
-    EXPECT_TRUE (ChromeTest::sameIn (searching, connected, area));
+    EXPECT_TRUE (QrvGuiTest::sameIn (searching, connected, area));
     // The words differ.
-    EXPECT_FALSE (ChromeTest::sameIn (searching, connected, editor.bar.getLayout().word));
+    EXPECT_FALSE (QrvGuiTest::sameIn (searching, connected, editor.bar.getLayout().word));
 }
 
 TEST (StatusBar, EmptyAddressLeavesItsAreaEmptyWhileDotAndWordFollowTheState)
@@ -183,12 +182,12 @@ TEST (StatusBar, EmptyAddressLeavesItsAreaEmptyWhileDotAndWordFollowTheState)
     EditorBar editor;
     editor.bar.setState (2);
     const auto layout = editor.bar.getLayout();
-    const auto image = ChromeTest::snapshot (editor.bar);
+    const auto image = QrvGuiTest::snapshot (editor.bar);
 
     EXPECT_FALSE (hasInk (image, layout.address, 800));
     EXPECT_TRUE (hasInk (image, layout.word, 800));
     EXPECT_TRUE (hasInk (image, layout.version, 800));
-    EXPECT_TRUE (near (image.getPixelAt (59, 20), Gui::Palette::statusConnected));
+    EXPECT_TRUE (closeTo (image.getPixelAt (59, 20), Gui::Palette::statusConnected, 1));
 }
 
 TEST (StatusBar, AddressFollowsTheBoundValue)
@@ -196,9 +195,9 @@ TEST (StatusBar, AddressFollowsTheBoundValue)
     EditorBar editor;
     const auto area = editor.bar.getLayout().address;
     editor.address = "10.0.0.5";
-    EXPECT_TRUE (hasInk (ChromeTest::snapshot (editor.bar), area, 800));
+    EXPECT_TRUE (hasInk (QrvGuiTest::snapshot (editor.bar), area, 800));
     editor.address = "";
-    EXPECT_FALSE (hasInk (ChromeTest::snapshot (editor.bar), area, 800));
+    EXPECT_FALSE (hasInk (QrvGuiTest::snapshot (editor.bar), area, 800));
 }
 
 TEST (StatusBar, OverlongAddressIsCutWithAnEllipsisInsideItsBox)
@@ -206,7 +205,7 @@ TEST (StatusBar, OverlongAddressIsCutWithAnEllipsisInsideItsBox)
     EditorBar editor;
     editor.address = "255.255.255.255.255.255.255";
     const auto area = editor.bar.getLayout().address;
-    const auto image = ChromeTest::snapshot (editor.bar);
+    const auto image = QrvGuiTest::snapshot (editor.bar);
 
     EXPECT_TRUE (hasInk (image, area, 800));
     EXPECT_FALSE (hasInk (image, { area.getRight(), 0, 200, 40 }, 800));
@@ -236,10 +235,10 @@ TEST (StatusBar, BarNarrowerThanItsMarginsDrawsNoText)
             continue;
         // Nothing but the background and the dot: the same picture as a bar
         // without any text.
-        const auto withText = ChromeTest::snapshot (editor.bar);
+        const auto withText = QrvGuiTest::snapshot (editor.bar);
         editor.address = "";
         editor.bar.setVersionText ({});
-        EXPECT_TRUE (ChromeTest::sameIn (withText, ChromeTest::snapshot (editor.bar), editor.bar.getLocalBounds()));
+        EXPECT_TRUE (QrvGuiTest::sameIn (withText, QrvGuiTest::snapshot (editor.bar), editor.bar.getLocalBounds()));
     }
 }
 
@@ -253,7 +252,7 @@ TEST (StatusBar, TinyHeightsDrawWithoutFailing)
         const auto layout = editor.bar.getLayout();
         EXPECT_GE (layout.glow.getWidth(), 0);
         if (height > 0)
-            ChromeTest::snapshot (editor.bar);
+            QrvGuiTest::snapshot (editor.bar);
     }
 }
 
@@ -280,7 +279,7 @@ TEST (StatusBar, RebindingStopsFollowingTheOldValue)
     juce::Value other (juce::var ("10.0.0.9"));
     editor.bar.bindIpValue (other);
     const auto area = editor.bar.getLayout().address;
-    EXPECT_TRUE (hasInk (ChromeTest::snapshot (editor.bar), area, 800));
+    EXPECT_TRUE (hasInk (QrvGuiTest::snapshot (editor.bar), area, 800));
 
     auto& repaints = QrvGuiTest::countRepaints (editor.bar);
     editor.address = "10.0.0.5"; // the old source: its notice, were it heard, would come first

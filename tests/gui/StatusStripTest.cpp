@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "gui/StatusStrip.h"
-#include "PixelProbe.h"
 #include "gui/PaintProbe.h"
 
-using ChromeTest::describe;
-using ChromeTest::near;
+using QrvGuiTest::describe;
+using QrvGuiTest::closeTo;
 
 namespace
 {
@@ -15,7 +14,7 @@ bool hasPixelNear (const juce::Image& image, juce::Rectangle<int> area, juce::Co
 {
     for (int y = area.getY(); y < area.getBottom(); ++y)
         for (int x = area.getX(); x < area.getRight(); ++x)
-            if (near (image.getPixelAt (x, y), colour, tolerance))
+            if (closeTo (image.getPixelAt (x, y), colour, tolerance))
                 return true;
     return false;
 }
@@ -24,7 +23,7 @@ bool allPixelsAre (const juce::Image& image, juce::Rectangle<int> area, juce::Co
 {
     for (int y = area.getY(); y < area.getBottom(); ++y)
         for (int x = area.getX(); x < area.getRight(); ++x)
-            if (! near (image.getPixelAt (x, y), colour, 0))
+            if (! closeTo (image.getPixelAt (x, y), colour, 0))
                 return false;
     return true;
 }
@@ -36,7 +35,7 @@ TEST (StatusStrip, FreshStripIsAmberWithNoText)
     strip.setSize (310, 30);
     EXPECT_EQ (strip.getState(), 1);
     EXPECT_TRUE (strip.getText().isEmpty());
-    EXPECT_TRUE (allPixelsAre (ChromeTest::snapshot (strip), strip.getLocalBounds(), juce::Colour (0xffffd54f)));
+    EXPECT_TRUE (allPixelsAre (QrvGuiTest::snapshot (strip), strip.getLocalBounds(), juce::Colour (0xffffd54f)));
 }
 
 TEST (StatusStrip, ColoursFollowTheState)
@@ -58,9 +57,9 @@ TEST (StatusStrip, ColoursFollowTheState)
         StatusStrip strip;
         strip.setSize (310, 30);
         strip.setStatus (row.state, "No data from device");
-        const auto image = ChromeTest::snapshot (strip);
+        const auto image = QrvGuiTest::snapshot (strip);
 
-        EXPECT_TRUE (near (image.getPixelAt (2, 2), juce::Colour (row.background), 0)) << describe (image.getPixelAt (2, 2));
+        EXPECT_TRUE (closeTo (image.getPixelAt (2, 2), juce::Colour (row.background), 0)) << describe (image.getPixelAt (2, 2));
         EXPECT_TRUE (hasPixelNear (image, strip.getLocalBounds(), juce::Colour (row.text), 30));
     }
 }
@@ -72,7 +71,7 @@ TEST (StatusStrip, UnknownStateDrawsNothing)
         StatusStrip strip;
         strip.setSize (310, 30);
         strip.setStatus (state, "Fault");
-        EXPECT_TRUE (allPixelsAre (ChromeTest::snapshot (strip), strip.getLocalBounds(), juce::Colours::transparentBlack))
+        EXPECT_TRUE (allPixelsAre (QrvGuiTest::snapshot (strip), strip.getLocalBounds(), juce::Colours::transparentBlack))
             << state;
     }
 }
@@ -82,7 +81,7 @@ TEST (StatusStrip, TextStaysInsideItsInsetsAndScalesWithTheHeight)
     StatusStrip strip;
     strip.setSize (120, 30);
     strip.setStatus (2, "A reason far too long to fit into this strip");
-    const auto image = ChromeTest::snapshot (strip);
+    const auto image = QrvGuiTest::snapshot (strip);
     const auto red = juce::Colour (0xffd32f2f);
 
     EXPECT_TRUE (allPixelsAre (image, { 0, 0, 8, 30 }, red));
@@ -103,7 +102,7 @@ TEST (StatusStrip, TextStaysInsideItsInsetsAndScalesWithTheHeight)
                 ink += picture.getPixelAt (x, y).getBrightness() < 0.5f ? 1 : 0;
         return ink;
     };
-    EXPECT_LT (inkOf (ChromeTest::snapshot (small)) * 4, inkOf (ChromeTest::snapshot (large)));
+    EXPECT_LT (inkOf (QrvGuiTest::snapshot (small)) * 4, inkOf (QrvGuiTest::snapshot (large)));
 }
 
 TEST (StatusStrip, RepaintsOnlyWhenStateOrTextChange)
