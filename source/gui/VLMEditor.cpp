@@ -138,6 +138,7 @@ VLMEditor::VLMEditor (QRV::PluginProcessor& owner, juce::AudioProcessorValueTree
 VLMEditor::~VLMEditor()
 {
     apvts.state.removeListener (this);
+    closeOwnWindows();
     deviceMenu.reset();
 
     for (auto* knob : knobs)
@@ -149,6 +150,17 @@ VLMEditor::~VLMEditor()
     switches.clear();
 
     setLookAndFeel (nullptr);
+}
+
+void VLMEditor::closeOwnWindows()
+{
+    // A modal dialog deleted here is cancelled: its callback hears 0.
+    delete addressDialog.getComponent();
+    delete infoWindow.getComponent();
+    delete aboutWindow.getComponent();
+    for (auto& question : identifyQuestions)
+        delete question.getComponent();
+    identifyQuestions.clear();
 }
 
 juce::RangedAudioParameter* VLMEditor::parameter (const juce::String& id) const
@@ -582,6 +594,7 @@ void VLMEditor::handleMenuResult (int itemId)
             openAddressDialog();
             return;
         case rescanItem:
+            ++connectSequence; // a pending retry gives way to the new search
             processor.rescanDevices();
             return;
         case switchStyleItem:
@@ -623,12 +636,13 @@ void VLMEditor::openAboutBox()
 
 void VLMEditor::askToIdentify()
 {
-    // Not tracked: the question may be open more than once.
-    new InfoWindow ("Identify Device", identifyWarning, "OK", "Abort",
-                    [safe = juce::Component::SafePointer<VLMEditor> (this)] (bool ok) {
-                        if (ok && safe != nullptr)
-                            safe->processor.identifyDevice();
-                    });
+    // Not one at a time: the question may be open more than once.
+    identifyQuestions.removeAllInstancesOf (nullptr);
+    identifyQuestions.add (new InfoWindow ("Identify Device", identifyWarning, "OK", "Abort",
+                                           [safe = juce::Component::SafePointer<VLMEditor> (this)] (bool ok) {
+                                               if (ok && safe != nullptr)
+                                                   safe->processor.identifyDevice();
+                                           }));
 }
 
 void VLMEditor::switchStyle()
@@ -663,7 +677,9 @@ void VLMEditor::chooseDevice (int index)
 
 void VLMEditor::openAddressDialog()
 {
+    delete addressDialog.getComponent();
     auto* dialog = new juce::AlertWindow ("Set IP Address", {}, juce::MessageBoxIconType::NoIcon, nullptr);
+    addressDialog = dialog;
     dialog->addTextEditor ("text", deviceIpValue.toString(), "Enter value");
     dialog->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
     dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
@@ -703,14 +719,23 @@ void VLMEditor::applyManualIp (const juce::String& text)
 
 void VLMEditor::connectWithRetries (const juce::String& address, std::function<void (bool)> done)
 {
-    tryToConnect (address, 1, std::move (done));
+    tryToConnect (address, ++connectSequence, 1, std::move (done));
 }
 
 // Each attempt's probe is bounded by its time-out; between attempts the
 // message loop runs on, so the host's interface never stands still for the
-// whole retry sequence.
-void VLMEditor::tryToConnect (const juce::String& address, int attempt, std::function<void (bool)> done)
+// whole retry sequence. A newer choice of unit ends an older sequence, and so
+// does a unit bound meanwhile: a late attempt must not unbind it.
+void VLMEditor::tryToConnect (const juce::String& address, int sequence, int attempt, std::function<void (bool)> done)
 {
+    if (sequence != connectSequence)
+        return;
+    if (attempt > 1 && processor.connectedIp.isNotEmpty())
+    {
+        done (processor.connectedIp == address);
+        return;
+    }
+
     processor.connectToDevice (address, true);
     if (processor.connectedIp.isNotEmpty())
     {
@@ -723,9 +748,9 @@ void VLMEditor::tryToConnect (const juce::String& address, int attempt, std::fun
         return;
     }
     juce::Timer::callAfterDelay (connectRetryDelayMs,
-                                 [safe = juce::Component::SafePointer<VLMEditor> (this), address, attempt, done] {
+                                 [safe = juce::Component::SafePointer<VLMEditor> (this), address, sequence, attempt, done] {
                                      if (safe != nullptr)
-                                         safe->tryToConnect (address, attempt + 1, done);
+                                         safe->tryToConnect (address, sequence, attempt + 1, done);
                                  });
 }
 

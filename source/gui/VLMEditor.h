@@ -129,6 +129,14 @@ public:
     std::unique_ptr<juce::PopupMenu::Options> menuOptions;
     juce::Component::SafePointer<AboutUs> aboutWindow;
 
+    // Windows opened from the menu that close with the editor: in a plug-in
+    // they must not outlive the editor (and with it, perhaps, the library).
+    juce::Component::SafePointer<juce::AlertWindow> addressDialog;
+    juce::Array<juce::Component::SafePointer<InfoWindow>> identifyQuestions;
+
+    // The newest connection sequence; an older one's pending retry stops.
+    int connectSequence = 0;
+
 private:
     void setupComponents();
     void addKnob (const QRV::KnobLayoutRow& row);
@@ -146,7 +154,8 @@ private:
     void openSettingsWindow();
     void openAboutBox();
     void askToIdentify();
-    void tryToConnect (const juce::String& address, int attempt, std::function<void (bool)> done);
+    void tryToConnect (const juce::String& address, int sequence, int attempt, std::function<void (bool)> done);
+    void closeOwnWindows();
 
     int pictureAreaHeight() const { return dualMono ? 2 * pictureHeight : pictureHeight; }
     juce::RangedAudioParameter* parameter (const juce::String& id) const;

@@ -27,8 +27,8 @@ double usableScale (double scale)
 }
 } // namespace
 
-WrappedVLMEditor::WrappedVLMEditor (QRV::PluginProcessor& processor)
-    : juce::AudioProcessorEditor (processor), editor (processor, processor.apvts), apvts (processor.apvts)
+WrappedVLMEditor::WrappedVLMEditor (QRV::PluginProcessor& owner)
+    : juce::AudioProcessorEditor (owner), editor (owner, owner.apvts), apvts (owner.apvts)
 {
     // The first safe pointer must be made here: the size update is posted
     // from whatever thread writes DUAL_MONO.
@@ -38,8 +38,8 @@ WrappedVLMEditor::WrappedVLMEditor (QRV::PluginProcessor& processor)
     dualMono = (bool) apvts.state[QRV::DUAL_MONO];
 
     constrainAspect();
-    if (auto* constrainer = getConstrainer())
-        constrainer->setMinimumSize (minimumWidth, minimumHeight);
+    if (auto* bounds = getConstrainer())
+        bounds->setMinimumSize (minimumWidth, minimumHeight);
 
     const auto scale = storedScale();
     setResizable (true, true);
@@ -62,8 +62,8 @@ double WrappedVLMEditor::storedScale()
 
 void WrappedVLMEditor::constrainAspect()
 {
-    if (auto* constrainer = getConstrainer())
-        constrainer->setFixedAspectRatio ((double) designWidth / (double) designHeight());
+    if (auto* bounds = getConstrainer())
+        bounds->setFixedAspectRatio ((double) designWidth / (double) designHeight());
 }
 
 void WrappedVLMEditor::resized()

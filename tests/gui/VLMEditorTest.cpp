@@ -206,10 +206,14 @@ TEST_F (VLMEditorLayout, KnobDragMarksMouseDrag)
     slider.mouseUp (event (centre.translated (0.0f, -20.0f), true));
     EXPECT_FALSE ((bool) state()[QRV::MOUSE_DRAG]);
 
+    // A plain click without movement marks and clears it too.
+    slider.mouseDown (event (centre, false));
+    slider.mouseUp (event (centre, false));
+
     const auto values = history.valuesOf (QRV::MOUSE_DRAG);
-    ASSERT_EQ (values.size(), 2u);
-    EXPECT_TRUE ((bool) values[0]);
-    EXPECT_FALSE ((bool) values[1]);
+    ASSERT_EQ (values.size(), 4u);
+    for (size_t i = 0; i < values.size(); ++i)
+        EXPECT_EQ ((bool) values[i], i % 2 == 0) << i;
 }
 
 //==============================================================================
@@ -276,6 +280,22 @@ INSTANTIATE_TEST_SUITE_P (
         StatusCase { "NoDataWithoutReason", "127.0.0.1", false, true, false, "", 2, "No data from device", 0, false },
         StatusCase { "ReasonShown", "127.0.0.1", false, true, false, "Receiver stopped", 2, "Receiver stopped", 0, false }),
     [] (const auto& row) { return std::string (row.param.name); });
+
+TEST_F (VLMEditorStatus, AddressGoneRebuildsThePresetPanel)
+{
+    markStreaming (state());
+    openEditor();
+    auto* before = panel().presetPanel.get();
+    state().setProperty (QRV::CONNECTION, false, nullptr);
+    EXPECT_EQ (panel().presetPanel.get(), before);
+
+    state().setProperty (QRV::DEVICE_IP, "  ", nullptr);
+    EXPECT_NE (panel().presetPanel.get(), before);
+    EXPECT_EQ (panel().presetPanel->getBounds(), juce::Rectangle<int> (0, 0, 1678, 50));
+    EXPECT_EQ (panel().presetPanel->leftInset, 39);
+    EXPECT_EQ (panel().getChildren().getLast(), panel().presetPanel.get());
+    EXPECT_EQ (panel().stripLeft->getText(), "No device found");
+}
 
 TEST_F (VLMEditorStatus, ModeNameFollowsTheModeParameter)
 {
@@ -530,6 +550,54 @@ TEST_F (VLMEditorMenu, AnUnansweredAddressIsTriedSixTimesWithoutHoldingTheMessag
     delete p.infoWindow.getComponent();
 }
 
+TEST_F (VLMEditorMenu, ANewChoiceEndsThePendingRetries)
+{
+    openEditor();
+    auto& p = panel();
+    p.applyManualIp ("127.0.0.9");
+    ASSERT_TRUE (state()[QRV::DEVICE_IP].toString().isEmpty());
+
+    // Chosen while the first address waits for its next attempt: this one answers.
+    p.applyManualIp ("127.0.0.1");
+    EXPECT_EQ (state()[QRV::DEVICE_IP].toString(), "127.0.0.1");
+    EXPECT_EQ (processor.connectedIp, "127.0.0.1");
+
+    // The first address's remaining attempts would have unbound it.
+    QrvTest::pumpMessages (VLMEditor::connectAttempts * VLMEditor::connectRetryDelayMs + 500);
+    EXPECT_EQ (state()[QRV::DEVICE_IP].toString(), "127.0.0.1");
+    EXPECT_EQ (p.infoWindow.getComponent(), nullptr);
+}
+
+TEST_F (VLMEditorMenu, WindowsOpenedFromTheMenuCloseWithTheEditor)
+{
+    state().setProperty (QRV::CONNECTION, true, nullptr);
+    openEditor();
+    auto& p = panel();
+    p.handleMenuResult (VLMEditor::aboutItem);
+    p.handleMenuResult (VLMEditor::showIpItem);
+    p.handleMenuResult (VLMEditor::identifyItem);
+    p.handleMenuResult (VLMEditor::identifyItem);
+    p.handleMenuResult (VLMEditor::setIpItem);
+    QrvTest::pumpMessages (50);
+
+    juce::Component::SafePointer<juce::Component> about (p.aboutWindow.getComponent());
+    juce::Component::SafePointer<juce::Component> message (p.infoWindow.getComponent());
+    juce::Component::SafePointer<juce::Component> dialog (p.addressDialog.getComponent());
+    ASSERT_EQ (p.identifyQuestions.size(), 2);
+    juce::Component::SafePointer<juce::Component> questions[] { p.identifyQuestions[0].getComponent(),
+                                                                p.identifyQuestions[1].getComponent() };
+    for (auto* window : { about.getComponent(), message.getComponent(), dialog.getComponent(),
+                          questions[0].getComponent(), questions[1].getComponent() })
+        ASSERT_NE (window, nullptr);
+    EXPECT_EQ (p.addressDialog->getTextEditorContents ("text"), "");
+
+    editor.reset();
+    QrvTest::pumpMessages (50);
+    for (auto* window : { about.getComponent(), message.getComponent(), dialog.getComponent(),
+                          questions[0].getComponent(), questions[1].getComponent() })
+        EXPECT_EQ (window, nullptr);
+}
+
 //==============================================================================
 TEST_F (WrappedEditorScale, FirstOpeningIsDesignSizeAndStoresScaleOne)
 {
@@ -589,6 +657,8 @@ TEST_F (WrappedEditorScale, DualMonoChangesTheHeightAndKeepsTheWidth)
     state().setProperty (QRV::DUAL_MONO, true, nullptr);
     ASSERT_TRUE (QrvTest::pumpUntil ([&] { return editor->getHeight() == 574; }, 2000)) << editor->getHeight();
     EXPECT_EQ (editor->getWidth(), 1000);
+    ASSERT_NE (editor->getConstrainer(), nullptr);
+    EXPECT_DOUBLE_EQ (editor->getConstrainer()->getFixedAspectRatio(), 1678.0 / 964.0);
     EXPECT_EQ (editor->getPanel().getHeight(), 964);
 
     editor->setSize (1678, 964);
