@@ -4,11 +4,6 @@ enable_testing()
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-# The X atom preparer the display wrapper runs before any JUCE window opens.
-find_package(X11 REQUIRED)
-add_executable(qrv_x11_prepare "${PROJECT_SOURCE_DIR}/tools/x11_prepare/qrv_x11_prepare.c")
-target_link_libraries(qrv_x11_prepare PRIVATE X11::X11)
-set_target_properties(qrv_x11_prepare PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tools")
 
 # The main every JUCE test program shares: a message manager on the main thread.
 add_library(qrv_test_support STATIC

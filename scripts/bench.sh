@@ -8,8 +8,16 @@ export QRV_BUILD_TYPE=Release
 export QRV_CMAKE_ARGS="-DQRV_BUILD_TESTS=OFF"
 bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh"
-for bench in "$QRV_BUILD_DIR"/tools/qrv_*bench*; do
+tools="$QRV_BUILD_DIR/tools"
+for bench in "$tools"/qrv_*bench*; do
     [ -x "$bench" ] || continue
     echo "== $(basename "$bench")"
-    "$root/scripts/in-netns.sh" "$bench"
+    case "$(basename "$bench")" in
+        # The editor opens windows: it gets a private Xvfb inside the namespace.
+        qrv_editor_bench)
+            QRV_X11_PREPARE="$tools/qrv_x11_prepare" QRV_FORCE_XVFB=1 \
+                "$root/scripts/in-netns.sh" "$root/scripts/with-xvfb.sh" "$bench" ;;
+        *)
+            "$root/scripts/in-netns.sh" "$bench" ;;
+    esac
 done
