@@ -6,6 +6,9 @@
 #include "core/Identifiers.h"
 #include "core/PluginProcessor.h"
 #include "gui/EditorSettings.h"
+#include "gui/LabeledComboBox.h"
+#include "gui/LabeledSlider.h"
+#include "gui/Palette.h"
 #include "gui/WrappedVLMEditor.h"
 #include "modules/PropertyHistory.h"
 #include "platform/LoopbackServer.h"
@@ -149,6 +152,53 @@ TEST_F (VLMEditorLayout, DualMonoAtOpeningShowsTheSecondChannel)
     EXPECT_TRUE (p.needleRight->isVisible());
     EXPECT_TRUE (p.stripRight->isVisible());
     EXPECT_TRUE (p.background->dualMono.load());
+}
+
+TEST_F (VLMEditorLayout, SideStripsAreDarkestAtTheOuterEdges)
+{
+    openEditor();
+    auto& p = panel();
+    juce::Image image (juce::Image::ARGB, 1678, 527, true);
+    {
+        juce::Graphics g (image);
+        p.paint (g);
+    }
+    auto near = [] (juce::Colour a, juce::Colour b) {
+        return std::abs (a.getRed() - b.getRed()) <= 2 && std::abs (a.getGreen() - b.getGreen()) <= 2
+               && std::abs (a.getBlue() - b.getBlue()) <= 2;
+    };
+    EXPECT_TRUE (near (image.getPixelAt (0, 300), Gui::Palette::sideStripDark));
+    EXPECT_TRUE (near (image.getPixelAt (38, 300), Gui::Palette::sideStripLight));
+    EXPECT_TRUE (near (image.getPixelAt (1677, 300), Gui::Palette::sideStripDark));
+    EXPECT_TRUE (near (image.getPixelAt (1639, 300), Gui::Palette::sideStripLight));
+    EXPECT_EQ (image.getPixelAt (800, 300), juce::Colour (0xff000000));
+}
+
+TEST_F (VLMEditorLayout, SettingsPageHoldsMeterFacesAndBalance)
+{
+    state().setProperty (QRV::BALANCE, 1.5, nullptr);
+    openEditor();
+    auto& settings = panel().deviceSettings->settings;
+    ASSERT_EQ (settings.size(), 2u);
+
+    auto* faces = dynamic_cast<LabeledComboBox*> (settings[0].get());
+    ASSERT_NE (faces, nullptr);
+    EXPECT_EQ (faces->getText(), "Change VU Meter Image");
+    juce::StringArray ids;
+    for (juce::PopupMenu::MenuItemIterator it (*faces->comboBox.getRootMenu()); it.next();)
+    {
+        const auto& item = it.getItem();
+        EXPECT_NE (item.customComponent, nullptr);
+        ids.add (juce::String (item.itemID) + (item.shouldBreakAfter ? "|" : ""));
+    }
+    EXPECT_EQ (ids.joinIntoString (" "), "1 2 3 4 5 6 7| 8 9 10 11 12 13 14| 15 16 17 18 19 20 21");
+    EXPECT_EQ (faces->comboBox.getSelectedId(), 1);
+
+    auto* balance = dynamic_cast<LabeledSlider*> (settings[1].get());
+    ASSERT_NE (balance, nullptr);
+    EXPECT_DOUBLE_EQ (balance->slider.getValue(), 1.5);
+    EXPECT_DOUBLE_EQ (balance->slider.getMinimum(), -3.0);
+    EXPECT_DOUBLE_EQ (balance->slider.getMaximum(), 3.0);
 }
 
 TEST_F (VLMEditorLayout, MeterImageNumberIsAddedOnceAndKept)
