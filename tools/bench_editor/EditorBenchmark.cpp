@@ -10,9 +10,10 @@
 
 #include "core/Identifiers.h"
 #include "core/PluginProcessor.h"
+#include "common/ScratchHome.h"
+#include "common/XErrorReporting.h"
 #include "gui/WrappedVLMEditor.h"
 
-#include <X11/Xlib.h>
 #include <malloc.h>
 
 #include <algorithm>
@@ -51,26 +52,6 @@ long residentKiB()
 void pump (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-// Settings the editor saves must not land in the user's folders.
-std::string useTemporaryHome()
-{
-    std::string folder = "/tmp/qrv-bench-home-XXXXXX";
-    if (::mkdtemp (folder.data()) == nullptr)
-        return {};
-
-    ::setenv ("HOME", folder.c_str(), 1);
-    ::setenv ("XDG_DATA_HOME", (folder + "/.local/share").c_str(), 1);
-    ::setenv ("XDG_CONFIG_HOME", (folder + "/.config").c_str(), 1);
-    ::setenv ("XDG_CONFIG_DIRS", (folder + "/xdg-common").c_str(), 1);
-    return folder;
-}
-
-int ignoreXError (Display*, XErrorEvent* event)
-{
-    std::fprintf (stderr, "X error %d (request %d) ignored\n", (int) event->error_code, (int) event->request_code);
-    return 0;
 }
 
 double median (std::vector<double> values)
@@ -223,18 +204,13 @@ void runBenchmark()
 
 int main()
 {
-    const auto home = useTemporaryHome();
-    // JUCE installs its forgiving X error handler only in a standalone
-    // application; in a plug-in's process Xlib's default handler stays, and it
-    // ends the program on any failed request, such as one on a window that was
-    // just destroyed. Hosts install their own: so does this program.
-    XSetErrorHandler (ignoreXError);
+    // Settings the editor saves must not land in the user's folders.
+    const ScratchHome home ("qrv-bench-home");
+    XErrorReporting::install();
     {
         const juce::ScopedJuceInitialiser_GUI juce;
         runBenchmark();
         pump (settleMs);
     }
-    if (! home.empty())
-        juce::File (home).deleteRecursively();
     return 0;
 }
