@@ -147,11 +147,18 @@ INSTANTIATE_TEST_SUITE_P (BroadcastTable, BroadcastFallbackText,
                                              BroadcastFallbackTextRow { "255.255.255.255", 0 },
                                              BroadcastFallbackTextRow { "no digits", 0 }));
 
-//==============================================================================
-TEST (Broadcast, OneUnitIsFoundListedAndLogged)
+// One far host joined by a veth pair, with addressA on it.
+class BroadcastOnFarHost : public ::testing::Test
 {
+protected:
+    void SetUp() override { ASSERT_TRUE (network.addHost ("far", nearCidr, { addressA + "/24" })); }
+
     TestNetwork network;
-    ASSERT_TRUE (network.addHost ("far", nearCidr, { addressA + "/24" }));
+};
+
+//==============================================================================
+TEST_F (BroadcastOnFarHost, OneUnitIsFoundListedAndLogged)
+{
     auto unit = network.startUnit ("far", unitArguments (addressA, serialA));
     ASSERT_NE (unit, nullptr);
 
@@ -231,10 +238,8 @@ INSTANTIATE_TEST_SUITE_P (BroadcastTable, BroadcastTwoUnits,
                           ::testing::Values (BroadcastTwoUnitRow { "", "VM20250001", "10.201.1.2" },
                                              BroadcastTwoUnitRow { "KEPT000001", "KEPT000001", "" }));
 
-TEST (Broadcast, TwoAddressesOnOneSubnetGiveTwoExchangesAndOnePair)
+TEST_F (BroadcastOnFarHost, TwoAddressesOnOneSubnetGiveTwoExchangesAndOnePair)
 {
-    TestNetwork network;
-    ASSERT_TRUE (network.addHost ("far", nearCidr, { addressA + "/24" }));
     ASSERT_TRUE (network.addNearAddress ("far", "10.201.1.5/24"));
     auto unit = network.startUnit ("far", unitArguments (addressA, serialA));
     ASSERT_NE (unit, nullptr);
@@ -248,10 +253,8 @@ TEST (Broadcast, TwoAddressesOnOneSubnetGiveTwoExchangesAndOnePair)
     EXPECT_EQ ((int) state[QRV::DEVICE_COUNT], 1);
 }
 
-TEST (Broadcast, AReplyThatIsNoUnitsLeavesTheStateAlone)
+TEST_F (BroadcastOnFarHost, AReplyThatIsNoUnitsLeavesTheStateAlone)
 {
-    TestNetwork network;
-    ASSERT_TRUE (network.addHost ("far", nearCidr, { addressA + "/24" }));
     auto unit = network.startUnit ("far", unitArguments (addressA, serialA));
     ASSERT_NE (unit, nullptr);
     ASSERT_TRUE (unit->ok ("discovery-reply " + escaped (R"({"SNR": "VM20250001", "NAME": "VELMORA"})")));
@@ -270,12 +273,10 @@ TEST (Broadcast, AReplyThatIsNoUnitsLeavesTheStateAlone)
     EXPECT_FALSE ((bool) state[QRV::BROADCAST]);
 }
 
-TEST (Broadcast, EachReplyIsReadFromItsOwnBytes)
+TEST_F (BroadcastOnFarHost, EachReplyIsReadFromItsOwnBytes)
 {
     // A short datagram after a long one: read into a reused buffer, the long
     // one's tail would complete the device name.
-    TestNetwork network;
-    ASSERT_TRUE (network.addHost ("far", nearCidr, { addressA + "/24" }));
 
     auto state = makeState();
     Broadcast broadcaster ("VELMOR", state);
@@ -352,10 +353,8 @@ TEST (Broadcast, AFallbackReplyCountsOnlyFromTheFallbackAddress)
     EXPECT_FALSE (state.hasProperty (QRV::CONNECTION));
 }
 
-TEST (Broadcast, TwoBroadcastersAtOnceBothGetTheirReplies)
+TEST_F (BroadcastOnFarHost, TwoBroadcastersAtOnceBothGetTheirReplies)
 {
-    TestNetwork network;
-    ASSERT_TRUE (network.addHost ("far", nearCidr, { addressA + "/24" }));
     auto unit = network.startUnit ("far", unitArguments (addressA, serialA));
     ASSERT_NE (unit, nullptr);
 
@@ -378,12 +377,10 @@ TEST (Broadcast, TwoBroadcastersAtOnceBothGetTheirReplies)
     EXPECT_EQ (QrvTest::deviceList (secondState).size(), 1u);
 }
 
-TEST (Broadcast, TwoPassesOfOneBroadcasterTakeTurns)
+TEST_F (BroadcastOnFarHost, TwoPassesOfOneBroadcasterTakeTurns)
 {
     // The sweep and a reconnect search may start passes at once; sharing the
     // found list, the second would reset it under the first.
-    TestNetwork network;
-    ASSERT_TRUE (network.addHost ("far", nearCidr, { addressA + "/24" }));
     auto unit = network.startUnit ("far", unitArguments (addressA, serialA));
     ASSERT_NE (unit, nullptr);
 
@@ -447,10 +444,8 @@ TEST (Broadcast, AStopEndsThePassItsExchangeAndEveryLaterPass)
     EXPECT_FALSE (replies.hasFinished());
 }
 
-TEST (Broadcast, AFloodDoesNotKeepTheExchangeRunning)
+TEST_F (BroadcastOnFarHost, AFloodDoesNotKeepTheExchangeRunning)
 {
-    TestNetwork network;
-    ASSERT_TRUE (network.addHost ("far", nearCidr, { addressA + "/24" }));
 
     auto state = makeState();
     Broadcast broadcaster ("VELMOR", state);
@@ -469,10 +464,8 @@ TEST (Broadcast, AFloodDoesNotKeepTheExchangeRunning)
     EXPECT_LE (broadcaster.getFoundCount(), Broadcast::maxDatagramsPerExchange);
 }
 
-TEST (Broadcast, DestroyedMidFloodItLeavesNothingBehind)
+TEST_F (BroadcastOnFarHost, DestroyedMidFloodItLeavesNothingBehind)
 {
-    TestNetwork network;
-    ASSERT_TRUE (network.addHost ("far", nearCidr, { addressA + "/24" }));
 
     auto state = makeState();
     auto broadcaster = std::make_unique<Broadcast> ("VELMOR", state);
@@ -515,10 +508,8 @@ TEST (Broadcast, LoopbackOnlyGivesNoUsableAddress)
     EXPECT_TRUE (QrvTest::newLogLinesWith (endsBefore, "Velmora", "Ended Broadcast To All Interfaces").empty());
 }
 
-TEST (Broadcast, WritesReachTheTreeThatReplacedTheFirst)
+TEST_F (BroadcastOnFarHost, WritesReachTheTreeThatReplacedTheFirst)
 {
-    TestNetwork network;
-    ASSERT_TRUE (network.addHost ("far", nearCidr, { addressA + "/24" }));
     auto unit = network.startUnit ("far", unitArguments (addressA, serialA));
     ASSERT_NE (unit, nullptr);
 
