@@ -6,6 +6,7 @@
 #include <atomic>
 #include <memory>
 
+#include "core/DeviceList.h"
 #include "core/Identifiers.h"
 #include "core/KnobLayoutRow.h"
 #include "core/SwitchLayoutRow.h"
@@ -80,7 +81,7 @@ public:
 
     //==============================================================================
     // Device management entry points used by the editor and the registry.
-    using UnitList = std::vector<std::pair<juce::String, juce::String>>; // (address, serial) in order
+    using UnitList = DeviceList::Units; // (address, serial) in order
 
     void kickReconnect();
     void rescanDevices();
