@@ -34,26 +34,12 @@ using QRV::UDPReceiver;
 using QRV::UdpStreamHub;
 using QrvTest::PlainSocket;
 using QrvTest::freeUdpPort;
+using QrvTest::generousMs;
+using QrvTest::hubThreadsBecome;
 using QrvTest::isPortFree;
-using QrvTest::threadsNamed;
 
 namespace
 {
-constexpr int generousMs = 5000;
-
-// A thread names itself once it runs, and leaves /proc shortly after it ends.
-bool hubThreadsBecome (int port, int count)
-{
-    const auto name = "UDP Hub :" + std::to_string (port);
-    for (int attempt = 0; attempt < 100; ++attempt)
-    {
-        if (threadsNamed (name) == count)
-            return true;
-        juce::Thread::sleep (10);
-    }
-    return false;
-}
-
 bool hasHubThread (int port) { return hubThreadsBecome (port, 1); }
 bool hasNoHubThread (int port) { return hubThreadsBecome (port, 0); }
 

@@ -21,27 +21,12 @@
 using QRV::UdpStreamHub;
 using QrvTest::PlainSocket;
 using QrvTest::freeUdpPort;
+using QrvTest::generousMs;
+using QrvTest::hubThreadsBecome;
 using QrvTest::isPortFree;
-using QrvTest::threadsNamed;
 
 namespace
 {
-constexpr int generousMs = 5000;
-
-std::string threadNameOf (int port) { return "UDP Hub :" + std::to_string (port); }
-
-// A thread names itself once it runs, and leaves /proc shortly after it ends.
-bool hubThreadsBecome (int port, int count)
-{
-    for (int attempt = 0; attempt < 100; ++attempt)
-    {
-        if (threadsNamed (threadNameOf (port)) == count)
-            return true;
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
-    }
-    return false;
-}
-
 // Records what the hub hands it, from whichever thread.
 class RecordingListener : public UdpStreamHub::Listener
 {

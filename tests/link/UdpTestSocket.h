@@ -91,4 +91,21 @@ inline int threadsNamed (const std::string& name)
     }
     return count;
 }
+
+// Long enough for anything the link tests wait on, on a slow machine.
+constexpr int generousMs = 5000;
+
+// Waits until the hub thread of `port` runs `count` times (0 or 1): a thread
+// names itself once it runs, and leaves /proc shortly after it ends.
+inline bool hubThreadsBecome (int port, int count)
+{
+    const auto name = "UDP Hub :" + std::to_string (port);
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        if (threadsNamed (name) == count)
+            return true;
+        juce::Thread::sleep (10);
+    }
+    return false;
+}
 } // namespace QrvTest
