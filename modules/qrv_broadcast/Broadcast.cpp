@@ -397,19 +397,7 @@ void Broadcast::publishPropertyAsync (const juce::Identifier& name, const juce::
 
 void Broadcast::publishListSnapshotAsync()
 {
-    auto pairs = getFoundPairs();
-
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    if (messageManager != nullptr && messageManager->isThisTheMessageThread())
-    {
-        rebuildDeviceList (pairs);
-        return;
-    }
-
-    juce::MessageManager::callAsync ([weak = juce::WeakReference<Broadcast> (this), pairs = std::move (pairs)] {
-        if (auto* self = weak.get())
-            self->rebuildDeviceList (pairs);
-    });
+    writeOnMessageThread (*this, [pairs = getFoundPairs()] (Broadcast& self) { self.rebuildDeviceList (pairs); });
 }
 
 void Broadcast::rebuildDeviceList (const Pairs& pairs)

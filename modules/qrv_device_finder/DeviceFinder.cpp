@@ -435,16 +435,6 @@ void DeviceFinder::publishProperty (const juce::Identifier& name, const juce::va
 
 void DeviceFinder::appendChildToRoot (const juce::ValueTree& child)
 {
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    if (messageManager != nullptr && messageManager->isThisTheMessageThread())
-    {
-        state.appendChild (child, nullptr);
-        return;
-    }
-
-    juce::MessageManager::callAsync ([weak = juce::WeakReference<DeviceFinder> (this), child] {
-        if (auto* self = weak.get())
-            self->state.appendChild (child, nullptr);
-    });
+    writeOnMessageThread (*this, [child] (DeviceFinder& self) { self.state.appendChild (child, nullptr); });
 }
 } // namespace QRV

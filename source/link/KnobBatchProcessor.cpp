@@ -2,6 +2,7 @@
 
 #include "platform/StopSignal.h"
 #include "platform/TcpConnection.h"
+#include "qrv_tcp_ip/TcpIp.h"
 
 #include <cmath>
 #include <locale>
@@ -131,8 +132,7 @@ void KnobBatchProcessor::sendHttpGet (const juce::String& address, int port, con
     if (connection.connect (address.toStdString(), port, connectTimeoutMs, &stop) != TcpConnection::Result::ok)
         return;
 
-    const auto request = "GET " + path + " HTTP/1.1\r\n" + "Host: " + address + "\r\nConnection: close\r\n\r\n";
-    if (connection.send (request.toStdString(), connectTimeoutMs, &stop) != TcpConnection::Result::ok)
+    if (connection.send (QRV::TcpIp::buildRequest (path, address), connectTimeoutMs, &stop) != TcpConnection::Result::ok)
         return;
 
     // The reply is not examined; waiting for it keeps one request per unit
