@@ -7,7 +7,7 @@ namespace
     constexpr int pollPeriodMs = 5;
 }
 
-ParameterHandOff::ParameterHandOff (Receiver r) : receiver (std::move (r))
+ParameterHandOff::ParameterHandOff (Receiver r, Gate gate) : receiver (std::move (r)), mayDeliver (std::move (gate))
 {
     startTimer (pollPeriodMs);
 }
@@ -15,6 +15,12 @@ ParameterHandOff::ParameterHandOff (Receiver r) : receiver (std::move (r))
 ParameterHandOff::~ParameterHandOff()
 {
     stopTimer();
+}
+
+void ParameterHandOff::timerCallback()
+{
+    if (! mayDeliver || mayDeliver())
+        deliverPending();
 }
 
 void ParameterHandOff::post (int number, float value) noexcept

@@ -17,8 +17,11 @@ class ParameterHandOff : private juce::Timer
 public:
     static constexpr int numSlots = 23;
     using Receiver = std::function<void (int number, float value)>;
+    using Gate = std::function<bool()>;
 
-    explicit ParameterHandOff (Receiver receiver);
+    // The periodic delivery waits while `mayDeliver` answers false (none: never
+    // waits); an explicit deliverPending does not.
+    explicit ParameterHandOff (Receiver receiver, Gate mayDeliver = {});
     ~ParameterHandOff() override;
 
     // Any thread. Numbers outside the slot table are dropped.
@@ -28,9 +31,10 @@ public:
     void deliverPending();
 
 private:
-    void timerCallback() override { deliverPending(); }
+    void timerCallback() override;
 
     Receiver receiver;
+    Gate mayDeliver;
     std::array<std::atomic<float>, numSlots> values {};
     std::array<std::atomic<bool>, numSlots> waiting {};
     std::atomic<bool> anyWaiting { false };

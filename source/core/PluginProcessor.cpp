@@ -332,20 +332,31 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
         return;
 
-    // The tree and its listeners belong to the message thread; a host that
-    // restores on another thread has the restore carried over there.
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
-        restoreFromXml (*xml);
+        restoreFromXml (*xml, false);
         return;
     }
 
-    restoringState.store (true);
+    // A host reads the values back as soon as this returns, so they are set
+    // here, on the host's thread. The tree and the unit belong to the message
+    // thread: that part follows there, and until it has run the values'
+    // changes wait in the hand-off, so they are sent (or not) by its rules.
+    ++restoresPending;
+    applyRestoredValues (*xml);
+
     std::shared_ptr<juce::XmlElement> shared (std::move (xml));
-    juce::MessageManager::callAsync ([weak = juce::WeakReference<PluginProcessor> (this), shared] {
-        if (auto* self = weak.get(); self != nullptr && ! self->shuttingDown.load())
-            self->restoreFromXml (*shared);
+    const bool posted = juce::MessageManager::callAsync ([weak = juce::WeakReference<PluginProcessor> (this), shared] {
+        auto* self = weak.get();
+        if (self == nullptr)
+            return;
+        if (! self->shuttingDown.load())
+            self->restoreFromXml (*shared, true);
+        --self->restoresPending;
     });
+
+    if (! posted)
+        --restoresPending;
 }
 
 namespace
@@ -353,7 +364,7 @@ namespace
     double finiteOrZero (double value) { return std::isfinite (value) ? value : 0.0; }
 }
 
-void PluginProcessor::restoreFromXml (const juce::XmlElement& xml)
+void PluginProcessor::restoreFromXml (const juce::XmlElement& xml, bool valuesApplied)
 {
     restoringState.store (true);
     auto& state = apvts.state;
@@ -367,26 +378,15 @@ void PluginProcessor::restoreFromXml (const juce::XmlElement& xml)
     if (isCurrentUnitTheSavedOne())
         pluginInitValue = true;
 
-    for (const auto* child : xml.getChildIterator())
-    {
-        if (! child->getTagName().equalsIgnoreCase (PARAM.toString()))
-            continue;
-
-        const auto id = child->getStringAttribute (PARAM_ID.toString());
-        auto* parameter = id.isNotEmpty() ? apvts.getParameter (id) : nullptr;
-        if (parameter == nullptr)
-            continue;
-
-        const auto value = (float) finiteOrZero (child->getDoubleAttribute (PARAM_VALUE.toString()));
-        const auto& range = parameter->getNormalisableRange();
-        parameter->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (value)));
-    }
+    if (! valuesApplied)
+        applyRestoredValues (xml);
 
     migratePropertyToParameter (BRIGHTNESS_SCREEN_LED, "7");
     migratePropertyToParameter (METER_IMAGE_INDEX, "6");
 
-    // Values that arrived on other threads meanwhile are applied before the
-    // Dual Mono state is taken from the restored parameter.
+    // Values that arrived on other threads meanwhile (a restore's own among
+    // them) are applied before the Dual Mono state is taken from the restored
+    // parameter.
     parameterHandOff.deliverPending();
     if (auto* dualMonoParameter = apvts.getParameter ("22"))
     {
@@ -410,6 +410,29 @@ void PluginProcessor::restoreFromXml (const juce::XmlElement& xml)
 
     restoringState.store (false);
     initialised.store (true);
+}
+
+void PluginProcessor::applyRestoredValues (const juce::XmlElement& xml)
+{
+    // Any thread. A Dual Mono copy decided before this must not land on the
+    // restored channel-two values afterwards.
+    const juce::ScopedLock sl (storedValuesLock);
+    ++storedValuesGeneration;
+
+    for (const auto* child : xml.getChildIterator())
+    {
+        if (! child->getTagName().equalsIgnoreCase (PARAM.toString()))
+            continue;
+
+        const auto id = child->getStringAttribute (PARAM_ID.toString());
+        auto* parameter = id.isNotEmpty() ? apvts.getParameter (id) : nullptr;
+        if (parameter == nullptr)
+            continue;
+
+        const auto value = (float) finiteOrZero (child->getDoubleAttribute (PARAM_VALUE.toString()));
+        const auto& range = parameter->getNormalisableRange();
+        parameter->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (value)));
+    }
 }
 
 bool PluginProcessor::isCurrentUnitTheSavedOne()
@@ -1032,7 +1055,10 @@ void PluginProcessor::copyChannelOneToChannelTwo()
         auto* first = parameterForNumber (one);
         auto* second = parameterForNumber (two);
         if (first != nullptr && second != nullptr && ! juce::approximatelyEqual (second->getValue(), first->getValue()))
+        {
+            holdUntilTheUnitTakes (two, first->convertFrom0to1 (first->getValue()));
             second->setValueNotifyingHost (first->getValue());
+        }
     }
 }
 
@@ -1128,23 +1154,49 @@ void PluginProcessor::handleDualMonoChange (float newValue)
     if (applyingExternalChange.load() || wasOn == isOn)
         return;
 
-    // Posted, so the copy reaches the host after the host's own call has
-    // returned (a VST3 host drops notifications made inside it). A restore or
-    // preset load brings its own channel-two values: no copy then.
-    if (isOn && ! isApplyingStoredValues())
-    {
-        juce::MessageManager::callAsync ([weak = juce::WeakReference<PluginProcessor> (this)] {
-            if (auto* self = weak.get(); self != nullptr && self->dualMono.load() && ! self->isApplyingStoredValues())
-                self->copyChannelOneToChannelTwo();
-        });
-    }
     pushModeToDevice();
+
+    // A restore or preset load brings its own channel-two values: no copy
+    // then, nor once one has been applied after this switch.
+    if (isApplyingStoredValues())
+        return;
+
+    holdUntilTheUnitTakes (22, isOn ? 1.0f : 0.0f);
+    if (auto* mode = parameterForNumber (DeviceValueScaling::modeNumber))
+        holdUntilTheUnitTakes (DeviceValueScaling::modeNumber, mode->convertFrom0to1 (mode->getValue()));
+
+    // Posted, so the copy reaches the host after the host's own call has
+    // returned (a VST3 host drops notifications made inside it).
+    if (isOn)
+        juce::MessageManager::callAsync ([weak = juce::WeakReference<PluginProcessor> (this),
+                                          generation = storedValuesGeneration.load()] {
+            if (auto* self = weak.get(); self != nullptr && ! self->shuttingDown.load())
+                self->copyChannelsUnlessSuperseded (generation);
+        });
+}
+
+void PluginProcessor::copyChannelsUnlessSuperseded (uint32_t generation)
+{
+    const juce::ScopedLock sl (storedValuesLock);
+    if (generation == storedValuesGeneration.load() && dualMono.load() && ! isApplyingStoredValues())
+        copyChannelOneToChannelTwo();
+}
+
+void PluginProcessor::holdUntilTheUnitTakes (int number, float plainValue)
+{
+    // Only what is really sent can be taken by the unit.
+    if ((bool) pluginInitValue.getValue() || deviceIp().isEmpty())
+        return;
+
+    if (const auto deviceValue = DeviceValueScaling::toDevice (number, plainValue, dualMono.load()))
+        dualMonoHold.hold (number, *deviceValue, Platform::Clock::millisecondCounter());
 }
 
 bool PluginProcessor::isApplyingStoredValues() const
 {
     // Listeners run before the preset store exists, during construction.
-    return restoringState.load() || (presetManager != nullptr && presetManager->isLoadingPreset());
+    return restoringState.load() || restoresPending.load() > 0
+           || (presetManager != nullptr && presetManager->isLoadingPreset());
 }
 
 bool PluginProcessor::isOverriddenByUnit (const juce::String& parameterID) const
@@ -1223,7 +1275,9 @@ void PluginProcessor::handleDeviceJson (const juce::String& jsonText, const juce
     for (const auto& knob : report.knobs)
     {
         const bool dragging = (bool) apvts.state[MOUSE_DRAG];
-        if (knob.overridden || (! dragging && ! isHeldBackAfterRestore (knob.number, knob.unitValue)))
+        if (knob.overridden
+            || (! dragging && ! isHeldBackAfterRestore (knob.number, knob.unitValue)
+                && ! dualMonoHold.holdsBack (knob.number, knob.unitValue, Platform::Clock::millisecondCounter())))
             applyDeviceValue (knob.number, knob.unitValue);
 
         storeOverrideFlag (knob.number, knob.overridden);
@@ -1244,6 +1298,11 @@ void PluginProcessor::handleDeviceJson (const juce::String& jsonText, const juce
 
 bool PluginProcessor::isHeldBackAfterRestore (int number, float unitValue) const
 {
+    // A restore made on a host thread has set its values; its tree part,
+    // with the filter, is still to come.
+    if (restoresPending.load() > 0)
+        return true;
+
     if (! resyncArmed)
         return false;
 
@@ -1280,6 +1339,7 @@ void PluginProcessor::storeOverrideFlag (int number, bool overridden)
 
 void PluginProcessor::valueTreeRedirected (juce::ValueTree&)
 {
+    ++storedValuesGeneration; // a preset's values: no earlier Dual Mono copy over them
     pluginInitValue.referTo (apvts.state.getPropertyAsValue (PLUGIN_INIT, nullptr));
     devicePortValue.referTo (apvts.state.getPropertyAsValue (DEVICE_PORT, nullptr));
 }

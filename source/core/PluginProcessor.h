@@ -11,6 +11,7 @@
 #include "core/KnobLayoutRow.h"
 #include "core/SwitchLayoutRow.h"
 #include "core/ParameterHandOff.h"
+#include "core/SentValueHold.h"
 #include "link/KnobBatchProcessor.h"
 #include "gui/InfoWindow.h"
 #include "platform/StopSignal.h"
@@ -186,13 +187,29 @@ public:
     juce::OwnedArray<KnobLayoutRow> knobLayout;
     juce::OwnedArray<SwitchLayoutRow> switchLayout;
     KnobBatchProcessor knobSender;
-    ParameterHandOff parameterHandOff { [this] (int number, float value) { handleParameterChange (number, value); } };
+    ParameterHandOff parameterHandOff { [this] (int number, float value) { handleParameterChange (number, value); },
+                                        [this] { return restoresPending.load() == 0; } };
     juce::Value devicePortValue;
     std::unique_ptr<IdentifyBlinker> identifyBlinker;
 
     // Set while a state restore or a preset load applies its values: the Dual
     // Mono copy must not overwrite the channel-two values it brings.
     std::atomic<bool> restoringState { false };
+
+    // Restores made on a host thread whose tree part still waits for the
+    // message thread. Meanwhile their values' changes wait in the hand-off and
+    // the unit's reports are held back.
+    std::atomic<int> restoresPending { 0 };
+
+    // Counts the sets of stored values applied (restores, preset loads). A Dual
+    // Mono copy decided before the latest one is dropped; the lock keeps a copy
+    // and a restore's values from interleaving.
+    std::atomic<uint32_t> storedValuesGeneration { 0 };
+    juce::CriticalSection storedValuesLock;
+
+    // The unit's reports of what the Dual Mono switch just changed (the switch,
+    // Mode, the channel-two copy) are held back until the unit has taken it.
+    SentValueHold dualMonoHold;
 
     // Counts reconnect searches; a search's result is dropped once a later
     // search, a rescan or a host bypass has superseded it.
@@ -227,7 +244,10 @@ private:
     UnitList linkBroadcastResults();
     juce::String linkLastFoundAddress();
     void linkBroadcastToAllInterfaces();
-    void restoreFromXml (const juce::XmlElement& xml);
+    void restoreFromXml (const juce::XmlElement& xml, bool valuesApplied);
+    void applyRestoredValues (const juce::XmlElement& xml);
+    void copyChannelsUnlessSuperseded (uint32_t generation);
+    void holdUntilTheUnitTakes (int number, float plainValue);
     void askToDiscardSettings (const juce::String& address, const juce::String& serial, int port,
                                const juce::String& rememberedSerial);
     void setStartingState();

@@ -8,6 +8,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "ClapInstance.h"
 #include "ClapModule.h"
@@ -433,4 +434,61 @@ TEST_F (ClapPlugin, GarbageStateChangesNothing)
 
     EXPECT_NEAR (instance->value (attackId), 42.0, 1.0e-3);
     EXPECT_FALSE (instance->saveState().empty());
+}
+
+// What a validating host does: save the state, change one or all values at
+// random, load the state right away (on the main thread, or on another one)
+// and read every value back at once. Nothing from before the load may change
+// them afterwards either.
+TEST_F (ClapPlugin, LoadedValuesReadBackAtOnceAfterRandomChanges)
+{
+    auto infos = instance->parameters();
+    infos.pop_back(); // the host's bypass is not part of the state
+    std::mt19937 random (20250612);
+    std::uniform_real_distribution<double> unit (0.0, 1.0);
+    const auto randomise = [&] (bool all) {
+        InputEvents events;
+        const auto setRandom = [&] (const clap_param_info& info) {
+            events.value (info.id, info.min_value + (info.max_value - info.min_value) * unit (random));
+        };
+        if (all)
+            for (const auto& info : infos)
+                setRandom (info);
+        else
+            setRandom (infos[std::uniform_int_distribution<size_t> (0, infos.size() - 1) (random)]);
+        OutputEvents received;
+        instance->flush (events, received);
+    };
+    const auto values = [&] {
+        std::vector<double> result;
+        for (const auto& info : infos)
+            result.push_back (instance->value (info.id));
+        return result;
+    };
+
+    for (const bool fromAnotherThread : { false, true })
+    {
+        for (int round = 0; round < 20; ++round)
+        {
+            SCOPED_TRACE ((fromAnotherThread ? "another thread, round " : "main thread, round ") + std::to_string (round));
+
+            // A saved state and the values it loads as, once all is settled.
+            randomise (true);
+            host.pump (20);
+            const auto saved = instance->saveState();
+            ASSERT_TRUE (instance->loadState (saved));
+            host.pump (20);
+            const auto expected = values();
+
+            randomise (round % 2 == 0);
+            if (fromAnotherThread)
+                std::thread ([&] { EXPECT_TRUE (instance->loadState (saved)); }).join();
+            else
+                ASSERT_TRUE (instance->loadState (saved));
+
+            EXPECT_EQ (values(), expected);
+            host.pump (60);
+            EXPECT_EQ (values(), expected) << "afterwards";
+        }
+    }
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/PluginProcessor.h"
+#include "core/SentValueHold.h"
 #include "platform/Clock.h"
 #include "support/MessageLoop.h"
 
@@ -123,6 +124,52 @@ TEST (DeviceIntake, RestoreFilterHoldsBackStaleReports)
     processor.lastSentTime[0].store (QRV::Platform::Clock::millisecondCounter() - 2001u);
     processor.report (R"({"knobs":[[200,0]]})");
     EXPECT_FLOAT_EQ (processor.plain ("0"), 200.0f);
+}
+
+// A report sent before the unit took the Dual Mono switch and the copy still
+// carries the old values: it must not undo them.
+TEST (DeviceIntake, StaleReportsDoNotUndoTheDualMonoCopy)
+{
+    BoundProcessor processor;
+    processor.pluginInitValue = false;
+    processor.report (R"({"knobs":[[200,0],[0,0],[0,0],[0,0],[0,0],[0,0],[0,0],[0,0],[0,0],[0,0],[3,0],[0,0],[0,0],[0,0],[0,0],[10,0]]})");
+    ASSERT_FLOAT_EQ (processor.plain ("15"), 10.0f);
+
+    processor.apvts.getParameter ("22")->setValueNotifyingHost (1.0f);
+    ASSERT_TRUE (QrvTest::pumpUntil ([&] { return processor.plain ("15") == 200.0f; }, 2000));
+
+    // Stale: Dual Mono off, Mode without the offset, Attack2 as it was.
+    const auto stale = R"({"knobs":[[200,0],[0,0],[0,0],[0,0],[0,0],[0,0],[0,0],[0,0],[0,0],[0,0],[3,0],[0,0],[0,0],[0,0],[0,0],[10,0],[0,0],[0,0],[0,0],[0,0],[0,0],[0,0],[0,0]]})";
+    processor.report (stale);
+    EXPECT_FLOAT_EQ (processor.plain ("15"), 200.0f);
+    EXPECT_FLOAT_EQ (processor.plain ("22"), 1.0f);
+    EXPECT_FLOAT_EQ (processor.plain ("10"), 3.0f);
+
+    // The unit has taken it; from then on its reports are followed again.
+    processor.report (R"({"knobs":[[200,0],[0,0],[0,0],[0,0],[0,0],[0,0],[0,0],[0,0],[0,0],[0,0],[15,0],[0,0],[0,0],[0,0],[0,0],[200,0],[0,0],[0,0],[0,0],[0,0],[0,0],[0,0],[1,0]]})");
+    processor.report (R"({"knobs":[[200,0],[0,0],[0,0],[0,0],[0,0],[0,0],[0,0],[0,0],[0,0],[0,0],[15,0],[0,0],[0,0],[0,0],[0,0],[90,0],[0,0],[0,0],[0,0],[0,0],[0,0],[0,0],[1,0]]})");
+    EXPECT_FLOAT_EQ (processor.plain ("15"), 90.0f);
+}
+
+TEST (SentValueHold, HoldsUntilConfirmedOrRunOut)
+{
+    QRV::SentValueHold hold;
+    const uint32_t start = 0xfffffff0u; // across the counter's wrap
+    hold.hold (15, 200.0f, start);
+    EXPECT_TRUE (hold.holdsBack (15, 10.0f, start + 5));
+    EXPECT_FALSE (hold.holdsBack (16, 10.0f, start + 5));
+    EXPECT_FALSE (hold.holdsBack (15, 200.4f, start + 6)); // confirmed: released
+    EXPECT_FALSE (hold.holdsBack (15, 10.0f, start + 7));
+
+    hold.hold (15, 200.0f, start);
+    EXPECT_TRUE (hold.holdsBack (15, 10.0f, start + QRV::SentValueHold::holdMs - 1));
+    EXPECT_FALSE (hold.holdsBack (15, 10.0f, start + QRV::SentValueHold::holdMs));
+
+    hold.hold (3, 1.0f, 0);
+    hold.releaseAll();
+    EXPECT_FALSE (hold.holdsBack (3, 0.0f, 1));
+    EXPECT_FALSE (hold.holdsBack (-1, 0.0f, 1));
+    EXPECT_FALSE (hold.holdsBack (23, 0.0f, 1));
 }
 
 TEST (DeviceIntake, ArrivesThroughTheStateTree)

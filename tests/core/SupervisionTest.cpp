@@ -6,6 +6,7 @@
 #include "support/MessageLoop.h"
 
 #include <limits>
+#include <thread>
 
 using QRV::PluginProcessor;
 
@@ -212,6 +213,56 @@ TEST (StateBlob, RoundTripRestoresValuesAndRemembersTheUnit)
     EXPECT_TRUE (target.initialised.load());
     // The restore names the unit; it does not bind it.
     EXPECT_EQ (target.apvts.state[QRV::DEVICE_IP].toString(), "");
+}
+
+// A host that restores on a thread of its own reads the values back as soon
+// as the call returns; what it changed just before must not come back later.
+TEST (StateBlob, RestoreOnAHostThreadIsInPlaceWhenItReturns)
+{
+    PluginProcessor processor;
+    processor.apvts.getParameter ("0")->setValueNotifyingHost (0.4f);
+    processor.apvts.getParameter ("15")->setValueNotifyingHost (0.2f);
+    QrvTest::pumpMessages (20);
+    juce::MemoryBlock blob;
+    processor.getStateInformation (blob);
+
+    std::thread host ([&] {
+        processor.apvts.getParameter ("0")->setValueNotifyingHost (0.9f);
+        processor.apvts.getParameter ("22")->setValueNotifyingHost (1.0f);
+        processor.setStateInformation (blob.getData(), (int) blob.getSize());
+        EXPECT_FLOAT_EQ (processor.apvts.getParameter ("0")->getValue(), 0.4f);
+        EXPECT_FLOAT_EQ (processor.apvts.getParameter ("22")->getValue(), 0.0f);
+    });
+    host.join();
+
+    QrvTest::pumpMessages (50);
+    EXPECT_FLOAT_EQ (processor.apvts.getParameter ("0")->getValue(), 0.4f);
+    EXPECT_FLOAT_EQ (processor.apvts.getParameter ("15")->getValue(), 0.2f);
+    EXPECT_FALSE (processor.dualMono.load());
+    EXPECT_FALSE ((bool) processor.apvts.state[QRV::DUAL_MONO]);
+    EXPECT_TRUE (processor.initialised.load());
+    EXPECT_EQ (processor.restoresPending.load(), 0);
+}
+
+// Dual Mono switched on and a restore right after, before the message loop
+// runs: the copy the switch asked for must not land on the restored values.
+TEST (StateBlob, RestoreAfterDualMonoOnKeepsChannelTwo)
+{
+    PluginProcessor processor;
+    processor.apvts.getParameter ("0")->setValueNotifyingHost (0.8f);
+    processor.apvts.getParameter ("15")->setValueNotifyingHost (0.1f);
+    processor.apvts.getParameter ("22")->setValueNotifyingHost (1.0f);
+    QrvTest::pumpMessages (20);
+    processor.apvts.getParameter ("15")->setValueNotifyingHost (0.1f); // apart again, Dual Mono on
+    juce::MemoryBlock blob;
+    processor.getStateInformation (blob);
+
+    processor.apvts.getParameter ("22")->setValueNotifyingHost (0.0f);
+    processor.apvts.getParameter ("22")->setValueNotifyingHost (1.0f); // the copy is posted
+    processor.setStateInformation (blob.getData(), (int) blob.getSize());
+    QrvTest::pumpMessages (50);
+    EXPECT_FLOAT_EQ (processor.apvts.getParameter ("15")->getValue(), 0.1f);
+    EXPECT_TRUE (processor.dualMono.load());
 }
 
 TEST (StateBlob, RestoreRules)

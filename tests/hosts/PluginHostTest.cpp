@@ -4,30 +4,19 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "HostedFormats.h"
 #include "support/MessageLoop.h"
 
 namespace
 {
-struct Format
-{
-    const char* name;
-    juce::String path;
-};
-
-void PrintTo (const Format& format, std::ostream* os) { *os << format.name; }
-
-// The VST3 bundle is the folder three levels above its shared object.
-const Format formats[] {
-    { "VST3", juce::File (QRV_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory().getFullPathName() },
-    { "VST", QRV_VST2_PATH },
-};
-
-std::unique_ptr<juce::AudioPluginFormat> makeFormat (const juce::String& name)
-{
-    if (name == "VST3")
-        return std::make_unique<juce::VST3PluginFormat>();
-    return std::make_unique<juce::VSTPluginFormat>();
-}
+using Format = QrvTest::HostedFormat;
+using QrvTest::makeFormat;
+const auto& formats = QrvTest::hostedFormats;
 
 struct ExpectedParameter
 {
@@ -225,6 +214,98 @@ TEST_P (PluginHost, DualMonoCopyReachesTheHost)
     }
     EXPECT_NEAR (parameters[9]->getValue(), 0.6f, 1.0e-3);  // Attack2
     EXPECT_NEAR (parameters[13]->getValue(), 0.0f, 1.0e-3); // ScFilter2 follows ScFilter
+    instance->releaseResources();
+}
+
+namespace
+{
+std::vector<float> valuesOf (juce::AudioPluginInstance& plugin, int count)
+{
+    std::vector<float> values;
+    for (int i = 0; i < count; ++i)
+        values.push_back (plugin.getParameters()[i]->getValue());
+    return values;
+}
+
+// The names of the parameters whose values differ, for the failure message.
+std::string differences (juce::AudioPluginInstance& plugin, const std::vector<float>& expected)
+{
+    std::string text;
+    const auto actual = valuesOf (plugin, (int) expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        if (actual[i] != expected[i])
+            text += plugin.getParameters()[(int) i]->getName (100).toStdString() + " expected "
+                    + std::to_string (expected[i]) + " actual " + std::to_string (actual[i]) + "; ";
+    return text;
+}
+} // namespace
+
+// What a validating host does: save the state, change one or all values at
+// random, restore right away (on the message thread, or on another one) and
+// read every value back at once. Nothing from before the restore may change
+// them afterwards either.
+TEST_P (PluginHost, RestoredValuesReadBackAtOnceAfterRandomChanges)
+{
+    instance->prepareToPlay (44100.0, 512);
+    juce::AudioBuffer<float> buffer (juce::jmax (2, instance->getTotalNumOutputChannels()), 512);
+    juce::MidiBuffer midi;
+    const auto process = [&] {
+        buffer.clear();
+        instance->processBlock (buffer, midi);
+    };
+
+    auto& parameters = instance->getParameters();
+    const int own = (int) std::size (expectedParameters);
+    juce::Random random (20250612);
+    const auto randomise = [&] (bool all) {
+        if (! all)
+            return parameters[random.nextInt (own)]->setValueNotifyingHost (random.nextFloat());
+        for (int i = 0; i < own; ++i)
+            parameters[i]->setValueNotifyingHost (random.nextFloat());
+    };
+
+    for (const bool fromAnotherThread : { false, true })
+    {
+        for (int round = 0; round < 20; ++round)
+        {
+            SCOPED_TRACE ((fromAnotherThread ? "another thread, round " : "message thread, round ") + std::to_string (round));
+
+            // A saved state and the values it restores to, once all is settled.
+            randomise (true);
+            QrvTest::pumpMessages (20);
+            juce::MemoryBlock saved;
+            instance->getStateInformation (saved);
+            instance->setStateInformation (saved.getData(), (int) saved.getSize());
+            QrvTest::pumpMessages (20);
+            process();
+            const auto expected = valuesOf (*instance, own);
+
+            randomise (round % 2 == 0);
+            if (fromAnotherThread)
+            {
+                // A host's own state calls may lock its message thread: it keeps running.
+                std::atomic<bool> done { false };
+                std::thread host ([&] {
+                    instance->setStateInformation (saved.getData(), (int) saved.getSize());
+                    done = true;
+                });
+                while (! done)
+                    QrvTest::pumpMessages (1);
+                host.join();
+            }
+            else
+            {
+                instance->setStateInformation (saved.getData(), (int) saved.getSize());
+            }
+
+            EXPECT_EQ (valuesOf (*instance, own), expected) << differences (*instance, expected);
+
+            QrvTest::pumpMessages (30);
+            process();
+            QrvTest::pumpMessages (30);
+            EXPECT_EQ (valuesOf (*instance, own), expected) << "afterwards: " << differences (*instance, expected);
+        }
+    }
     instance->releaseResources();
 }
 

@@ -1,10 +1,13 @@
-// The built VST3, loaded as a host loads it, keeping a simulated unit on a
-// far host joined by a veth pair: what the host sees is only the plug-in's
-// parameters, and what the unit sees is its requests.
+// The built VST3 and VST2, loaded as a host loads them, keeping a simulated
+// unit on a far host joined by a veth pair: what the host sees is only the
+// plug-in's parameters, and what the unit sees is its requests.
 #include <gtest/gtest.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <string>
+
+#include "HostedFormats.h"
 #include "SimulatedUnitControl.h"
 #include "modules/TestNetwork.h"
 #include "support/MessageLoop.h"
@@ -22,7 +25,7 @@ constexpr int followTimeoutMs = 5000;
 constexpr int attackIndex = 0, inputIndex = 2;
 constexpr float knobMaximum = 255.0f;
 
-class Vst3KeepsTheUnit : public ::testing::Test
+class PluginKeepsTheUnit : public ::testing::TestWithParam<QrvTest::HostedFormat>
 {
 protected:
     void SetUp() override
@@ -38,13 +41,8 @@ protected:
 
     void loadPlugin()
     {
-        const auto bundle = juce::File (QRV_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
-        juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile (found, bundle.getFullPathName());
-        ASSERT_EQ (found.size(), 1);
-        juce::String error;
-        plugin = format.createInstanceFromDescription (*found[0], 44100.0, 512, error);
-        ASSERT_NE (plugin, nullptr) << error;
+        plugin = QrvTest::createHostedInstance (*format, GetParam().path);
+        ASSERT_NE (plugin, nullptr);
         plugin->prepareToPlay (44100.0, 512);
     }
 
@@ -53,6 +51,15 @@ protected:
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
+        // JUCE's VST2 host opens the plug-in's editor only once its window is
+        // on screen; the VST3 one creates it at once.
+        if (juce::String (GetParam().name) == "VST")
+        {
+            editor->setVisible (true);
+            editor->addToDesktop (0);
+            QrvTest::pumpMessages (300);
+            editor->removeFromDesktop();
+        }
         QrvTest::pumpMessages (100);
     }
 
@@ -79,12 +86,12 @@ protected:
 
     QrvTest::TestNetwork network;
     std::unique_ptr<SimUnit::SimulatedUnitControl> unit;
-    juce::VST3PluginFormat format;
+    std::unique_ptr<juce::AudioPluginFormat> format = QrvTest::makeFormat (GetParam().name);
     std::unique_ptr<juce::AudioPluginInstance> plugin;
 };
 } // namespace
 
-TEST_F (Vst3KeepsTheUnit, EditorOpenedOnceThenTheUnitAndTheHostStayInStep)
+TEST_P (PluginKeepsTheUnit, EditorOpenedOnceThenTheUnitAndTheHostStayInStep)
 {
     ASSERT_NO_FATAL_FAILURE (openEditorOnce());
 
@@ -107,7 +114,7 @@ TEST_F (Vst3KeepsTheUnit, EditorOpenedOnceThenTheUnitAndTheHostStayInStep)
         << plainValue (inputIndex);
 }
 
-TEST_F (Vst3KeepsTheUnit, SessionSavedWithTheUnitIsPushedToItAfterARestore)
+TEST_P (PluginKeepsTheUnit, SessionSavedWithTheUnitIsPushedToItAfterARestore)
 {
     ASSERT_NO_FATAL_FAILURE (openEditorOnce());
     ASSERT_TRUE (unit->ok ("set 0 40"));
@@ -136,3 +143,110 @@ TEST_F (Vst3KeepsTheUnit, SessionSavedWithTheUnitIsPushedToItAfterARestore)
     QrvTest::pumpMessages (500);
     EXPECT_NEAR (plainValue (inputIndex), 100.0f, 0.5f);
 }
+
+namespace
+{
+// The Dual Mono link in host order and in the unit's numbers.
+struct LinkedControl
+{
+    int hostOne, unitOne, hostTwo, unitTwo;
+};
+
+constexpr LinkedControl linkedControls[] {
+    { 0, 0, 9, 15 }, { 1, 1, 12, 16 }, { 2, 2, 8, 17 },  { 3, 3, 10, 18 },
+    { 4, 8, 11, 19 }, { 6, 11, 13, 20 }, { 7, 12, 14, 21 },
+};
+constexpr int dualMonoIndex = 17;
+constexpr int dualMonoNumber = 22;
+} // namespace
+
+// The unit streams all the while and answers slowly: a report still carrying
+// channel two's old values, arriving between the copy and the unit's taking
+// it, must not undo the copy, on the unit or in the host.
+TEST_P (PluginKeepsTheUnit, DualMonoOnCopiesChannelOneWhileTheUnitStreamsAndAnswersSlowly)
+{
+    ASSERT_NO_FATAL_FAILURE (openEditorOnce());
+    ASSERT_TRUE (unit->ok ("set 0 1"));
+    ASSERT_TRUE (pumpWithAudioUntil ([&] { return std::abs (plainValue (attackIndex) - 1.0f) < 0.5f; },
+                                     adoptionTimeoutMs));
+    QrvTest::pumpMessages (1000);
+    ASSERT_TRUE (unit->ok ("delay 150"));
+
+    auto* dualMono = plugin->getParameters()[dualMonoIndex];
+    for (int attempt = 0; attempt < 4; ++attempt)
+    {
+        SCOPED_TRACE ("attempt " + std::to_string (attempt));
+
+        // Channels one and two apart on the unit's own panel; the host follows.
+        for (const auto& link : linkedControls)
+        {
+            ASSERT_TRUE (unit->ok ("set " + std::to_string (link.unitOne) + " " + std::to_string (200 - 7 * attempt - link.unitOne)));
+            ASSERT_TRUE (unit->ok ("set " + std::to_string (link.unitTwo) + " " + std::to_string (10 + 3 * attempt + link.unitOne)));
+        }
+        ASSERT_TRUE (pumpWithAudioUntil ([&] {
+            for (const auto& link : linkedControls)
+                if (std::abs (plainValue (link.hostTwo) - float (10 + 3 * attempt + link.unitOne)) >= 0.5f
+                    || std::abs (plainValue (link.hostOne) - float (200 - 7 * attempt - link.unitOne)) >= 0.5f)
+                    return false;
+            return true;
+        }, followTimeoutMs));
+
+        dualMono->setValueNotifyingHost (1.0f);
+        const auto copied = [&] {
+            const auto knobs = unit->knobs();
+            if (knobs[dualMonoNumber] != 1)
+                return false;
+            for (const auto& link : linkedControls)
+                if (knobs[(size_t) link.unitTwo] != knobs[(size_t) link.unitOne]
+                    || std::abs (plainValue (link.hostTwo) - plainValue (link.hostOne)) >= 0.5f)
+                    return false;
+            return true;
+        };
+        EXPECT_TRUE (pumpWithAudioUntil (copied, followTimeoutMs));
+
+        // And it stays so.
+        pumpWithAudioUntil ([] { return false; }, 1000);
+        EXPECT_TRUE (copied());
+        EXPECT_GE (dualMono->getValue(), 0.5f);
+
+        dualMono->setValueNotifyingHost (0.0f);
+        ASSERT_TRUE (pumpWithAudioUntil ([&] { return unit->knob (dualMonoNumber) == 0; }, followTimeoutMs));
+        pumpWithAudioUntil ([] { return false; }, 500);
+    }
+}
+
+// The host's own bypass, as a graph applies it to a node: the plug-in lets go
+// of the unit (no requests, no following) and takes it back when it ends.
+TEST_P (PluginKeepsTheUnit, HostBypassReleasesTheUnitAndItsEndReconnects)
+{
+    ASSERT_NO_FATAL_FAILURE (openEditorOnce());
+    ASSERT_TRUE (unit->ok ("set 0 50"));
+    ASSERT_TRUE (pumpWithAudioUntil ([&] { return std::abs (plainValue (attackIndex) - 50.0f) < 0.5f; },
+                                     adoptionTimeoutMs));
+
+    juce::AudioBuffer<float> buffer (juce::jmax (2, plugin->getTotalNumOutputChannels()), 512);
+    juce::MidiBuffer midi;
+    const auto bypassedFor = [&] (int milliseconds) {
+        QrvTest::pumpUntil ([&] {
+            buffer.clear();
+            plugin->processBlockBypassed (buffer, midi);
+            return false;
+        }, milliseconds);
+    };
+
+    bypassedFor (1000);
+    ASSERT_TRUE (unit->clearRecords());
+    ASSERT_TRUE (unit->ok ("set 0 120"));
+    bypassedFor (6000);
+    EXPECT_TRUE (unit->records ("http").empty()) << unit->records ("http").front().bytes;
+    EXPECT_NEAR (plainValue (attackIndex), 50.0f, 0.5f);
+
+    // Bypass over: found again, followed again.
+    EXPECT_TRUE (pumpWithAudioUntil ([&] { return std::abs (plainValue (attackIndex) - 120.0f) < 0.5f; },
+                                     adoptionTimeoutMs))
+        << plainValue (attackIndex);
+    EXPECT_FALSE (unit->records ("http").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, PluginKeepsTheUnit, ::testing::ValuesIn (QrvTest::hostedFormats),
+                          [] (const auto& paramInfo) { return std::string (paramInfo.param.name); });

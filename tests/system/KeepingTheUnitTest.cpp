@@ -224,6 +224,59 @@ TEST_F (KeepingTheUnit, HostBypassReleasesTheUnitAndItsEndReconnects)
     EXPECT_TRUE (pumpUntil ([&] { return isReceiving (*processor); }, streamTimeoutMs));
 }
 
+// The unit streams all the while and answers slowly: a report still carrying
+// channel two's old values, arriving between the copy and the unit's taking
+// it, must not undo the copy, on the unit or in the parameters.
+TEST_F (KeepingTheUnit, DualMonoOnCopiesChannelOneWhileTheUnitStreamsAndAnswersSlowly)
+{
+    static constexpr std::pair<int, int> links[] { { 0, 15 }, { 1, 16 }, { 2, 17 }, { 3, 18 },
+                                                   { 8, 19 }, { 11, 20 }, { 12, 21 } };
+    const auto plain = [&] (PluginProcessor& processor, int number) {
+        return plainValue (processor, juce::String (number).toRawUTF8());
+    };
+
+    auto processor = makeProcessor();
+    openEditorOnce (*processor);
+    ASSERT_TRUE (waitForAdoption (*processor));
+    ASSERT_TRUE (waitUntilFollowing (*processor));
+    ASSERT_TRUE (unit->ok ("delay 150"));
+
+    for (int attempt = 0; attempt < 4; ++attempt)
+    {
+        SCOPED_TRACE ("attempt " + std::to_string (attempt));
+        for (const auto& [one, two] : links)
+        {
+            ASSERT_TRUE (unit->ok ("set " + std::to_string (one) + " " + std::to_string (200 - 7 * attempt - one)));
+            ASSERT_TRUE (unit->ok ("set " + std::to_string (two) + " " + std::to_string (10 + 3 * attempt + one)));
+        }
+        ASSERT_TRUE (pumpUntil ([&] {
+            for (const auto& [one, two] : links)
+                if (plain (*processor, one) != float (200 - 7 * attempt - one) || plain (*processor, two) != float (10 + 3 * attempt + one))
+                    return false;
+            return true;
+        }, streamTimeoutMs));
+
+        setPlain (*processor, "22", 1.0f);
+        const auto copied = [&] {
+            const auto knobs = unit->knobs();
+            if (knobs[22] != 1)
+                return false;
+            for (const auto& [one, two] : links)
+                if (knobs[(size_t) two] != knobs[(size_t) one] || plain (*processor, two) != plain (*processor, one))
+                    return false;
+            return true;
+        };
+        EXPECT_TRUE (pumpUntil (copied, streamTimeoutMs));
+        pumpMessages (1000);
+        EXPECT_TRUE (copied());
+        EXPECT_TRUE (processor->dualMono.load());
+
+        setPlain (*processor, "22", 0.0f);
+        ASSERT_TRUE (pumpUntil ([&] { return unit->knob (22) == 0; }, streamTimeoutMs));
+        pumpMessages (500);
+    }
+}
+
 TEST_F (KeepingTheUnit, SilentStreamTimesOutAndReceivesAgainWhenItReturns)
 {
     auto processor = makeProcessor();

@@ -194,13 +194,25 @@ std::string SimulatedUnitControl::serial() const { return readyValue ("serial");
 
 int SimulatedUnitControl::knob (int number)
 {
+    const auto all = knobs();
+    return number >= 0 && number < static_cast<int> (all.size()) ? all[static_cast<std::size_t> (number)] : -1;
+}
+
+std::vector<int> SimulatedUnitControl::knobs()
+{
     // "ok 0=V:F 1=V:F ..."
+    std::vector<int> values (knobCount, -1);
     std::istringstream words (command ("knobs"));
-    const auto prefix = std::to_string (number) + "=";
     for (std::string word; words >> word;)
-        if (word.rfind (prefix, 0) == 0)
-            return std::atoi (word.c_str() + prefix.size());
-    return -1;
+    {
+        const auto equals = word.find ('=');
+        if (equals == std::string::npos || equals == 0)
+            continue;
+        const auto number = std::atoi (word.substr (0, equals).c_str());
+        if (number >= 0 && number < knobCount && word.find_first_not_of ("0123456789") == equals)
+            values[static_cast<std::size_t> (number)] = std::atoi (word.c_str() + equals + 1);
+    }
+    return values;
 }
 
 bool SimulatedUnitControl::isRunning()

@@ -67,6 +67,10 @@ public:
     /** The unit's own value of control `number` (from "knobs"); -1 when it can't be read. */
     int knob (int number);
 
+    /** The unit's own values of controls 0 to 22, read at once; -1 for one that can't be read. */
+    static constexpr int knobCount = 23;
+    std::vector<int> knobs();
+
     std::vector<Record> records();
     std::vector<Record> records (const std::string& kind);
     bool clearRecords();
