@@ -7,6 +7,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "common/BareProcessor.h"
+#include "common/ScratchHome.h"
 #include "core/PluginProcessor.h"
 
 #include <algorithm>
@@ -83,6 +84,8 @@ InstanceFigures manyInstances (Make make, int count)
 
 int main()
 {
+    // What the instances save (settings, presets, logs) must not land in the user's folders.
+    const ScratchHome home ("qrv-processor-bench-home");
     const juce::ScopedJuceInitialiser_GUI juce;
     const auto makeBare = [] { return std::unique_ptr<juce::AudioProcessor> (new BareProcessor()); };
     const auto makeOurs = [] { return std::unique_ptr<juce::AudioProcessor> (new QRV::PluginProcessor()); };
