@@ -47,7 +47,8 @@ target_link_libraries(qrv_editor_idle_bench PRIVATE X11::X11 qrv_simulated_unit_
 qrv_add_benchmark(qrv_standalone_exit_bench
     "${QRV_BENCHMARK_DIR}/standalone_exit/StandaloneExitBenchmark.cpp"
     "${PROJECT_SOURCE_DIR}/tests/modules/TestNetwork.cpp"
-    "${PROJECT_SOURCE_DIR}/tools/common/ScratchHome.cpp")
+    "${PROJECT_SOURCE_DIR}/tools/common/ScratchHome.cpp"
+    "${PROJECT_SOURCE_DIR}/tools/common/XErrorReporting.cpp")
 target_include_directories(qrv_standalone_exit_bench PRIVATE "${PROJECT_SOURCE_DIR}/tests")
 target_link_libraries(qrv_standalone_exit_bench PRIVATE X11::X11 qrv_simulated_unit_control)
 target_compile_definitions(qrv_standalone_exit_bench

@@ -6,6 +6,7 @@
 // exchanges); it needs root, a private network namespace and a private X
 // display: run it through scripts/bench.sh.
 #include "common/ScratchHome.h"
+#include "common/XErrorReporting.h"
 #include "modules/TestNetwork.h"
 
 #include <X11/Xatom.h>
@@ -172,6 +173,8 @@ int main()
 {
     // What the standalone saves must not land in the user's folders.
     const ScratchHome home ("qrv-exit-bench-home");
+    // Windows of the program go away while they are looked at.
+    XErrorReporting::install();
     QrvTest::TestNetwork network;
     if (! network.isReady() || ! network.addHost ("far", "10.201.1.1/24", { "10.201.1.2/24" }))
     {
