@@ -42,9 +42,3 @@ target_link_libraries(qrv_simulated_unit_control PUBLIC Threads::Threads)
 add_dependencies(qrv_simulated_unit_control qrv_simulated_unit)
 target_compile_definitions(qrv_simulated_unit_control
     PUBLIC QRV_SIMULATED_UNIT_EXECUTABLE="$<TARGET_FILE:qrv_simulated_unit>")
-
-# What one processor costs next to a bare JUCE processor (run through scripts/bench.sh).
-add_executable(qrv_processor_benchmark "${PROJECT_SOURCE_DIR}/tools/bench_processor/ProcessorBenchmark.cpp")
-qrv_add_shared_code_user(qrv_processor_benchmark)
-target_include_directories(qrv_processor_benchmark PRIVATE "${PROJECT_SOURCE_DIR}/tools")
-set_target_properties(qrv_processor_benchmark PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tools")

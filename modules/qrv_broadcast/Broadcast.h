@@ -3,6 +3,8 @@
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include "link/OnDemandThreadPool.h"
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -141,7 +143,7 @@ private:
 
     std::mutex passMutex;           // one pass at a time on the shared lists
     const std::shared_ptr<Platform::StopSignal> stop;
-    juce::ThreadPool jobPool { 1 };
+    OnDemandThreadPool jobPool { 1 };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (Broadcast)
     JUCE_DECLARE_NON_COPYABLE (Broadcast)

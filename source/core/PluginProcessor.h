@@ -13,6 +13,7 @@
 #include "core/ParameterHandOff.h"
 #include "core/SentValueHold.h"
 #include "link/KnobBatchProcessor.h"
+#include "link/OnDemandThreadPool.h"
 #include "gui/InfoWindow.h"
 #include "platform/StopSignal.h"
 
@@ -153,7 +154,7 @@ public:
     bool lastAppliedBypass = false;
     std::atomic<bool> dualMono { false };
     std::atomic<bool> applyingExternalChange { false };
-    juce::ThreadPool threadPool { poolThreads };
+    OnDemandThreadPool threadPool { poolThreads };
     std::shared_ptr<InstanceRegistry> registry;
     std::shared_ptr<DeviceFinder> deviceFinder;
     std::shared_ptr<TcpIp> tcpIp;

@@ -5,7 +5,8 @@
 namespace QRV
 {
 // A VU-meter needle drawn over a meter face. Every tick it moves a fraction of
-// the way to its target and repaints; a subclass maps values to angles.
+// the way to its target and repaints the area it swept, or nothing when its
+// angle stays; a subclass maps values to angles.
 class MeterNeedle : public juce::Component,
                     public juce::Timer
 {
@@ -30,6 +31,9 @@ public:
     float thickness = 1.5f;
 
 private:
+    juce::Point<float> pivot() const;
+    juce::Point<float> tipFor (float angle) const;
+    juce::Rectangle<int> areaOf (float angle) const;
     void strokeLine (juce::Graphics& g, juce::Point<float> from, juce::Point<float> to, float width) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MeterNeedle)

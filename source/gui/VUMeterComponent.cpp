@@ -1,5 +1,10 @@
 #include "gui/VUMeterComponent.h"
 
+VUMeterComponent::VUMeterComponent()
+{
+    setBufferedToImage (true);
+}
+
 void VUMeterComponent::setImage (const juce::Image& newImage)
 {
     if (newImage != image)

@@ -3,11 +3,13 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // A VU-meter face: the chosen picture stretched over the whole component. The
-// picture is shared with the image set.
+// picture is shared with the image set; the stretched face is kept at display
+// size, so the needle's ticks over it copy pixels instead of scaling the
+// picture again.
 class VUMeterComponent : public juce::Component
 {
 public:
-    VUMeterComponent() = default;
+    VUMeterComponent();
 
     // A null picture leaves the face blank.
     void setImage (const juce::Image& newImage);

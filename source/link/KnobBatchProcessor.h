@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/OnDemandThreadPool.h"
+
 #include <juce_events/juce_events.h>
 
 #include <atomic>
@@ -55,7 +57,7 @@ private:
     juce::HashMap<juce::String, juce::String> pendingValues { 101 };
     float balance = 0.0f;
     bool balancePending = false;
-    juce::ThreadPool sendPool { 1 };
+    QRV::OnDemandThreadPool sendPool { 1 };
     juce::String deviceIp;
     int httpPort = 80;
 

@@ -54,6 +54,7 @@ class RepaintCounter : public juce::CachedComponentImage
 public:
     int wholeRepaints = 0;
     int partialRepaints = 0;
+    juce::RectangleList<int> partialAreas;
 
     int total() const { return wholeRepaints + partialRepaints; }
 
@@ -63,9 +64,10 @@ public:
         ++wholeRepaints;
         return false;
     }
-    bool invalidate (const juce::Rectangle<int>&) override
+    bool invalidate (const juce::Rectangle<int>& area) override
     {
         ++partialRepaints;
+        partialAreas.add (area);
         return false;
     }
     void releaseResources() override {}
@@ -78,6 +80,7 @@ inline RepaintCounter& countRepaints (juce::Component& component)
     component.setVisible (true);
     component.setCachedComponentImage (counter);
     counter->wholeRepaints = counter->partialRepaints = 0; // installing it repaints
+    counter->partialAreas.clear();
     return *counter;
 }
 inline juce::String describe (juce::Colour colour)

@@ -119,20 +119,33 @@ TEST (VLMMeterNeedle, OnlyTheLastTargetOfATickIsDrawn)
     EXPECT_FLOAT_EQ (needle.value, -3200.0f);
 }
 
-TEST (MeterNeedle, RepaintsItsWholeSelfOnEveryTickAndOnlyThen)
+TEST (MeterNeedle, RepaintsTheAreaItSweptOnATickAndNothingWhileItStandsStill)
 {
     QRV::VLMMeterNeedle needle;
     needle.setSize (310, 183);
     auto& repaints = countRepaints (needle);
+    const auto startAngle = needle.valueToAngle (needle.value);
 
     needle.setTarget (-800.0f);
     needle.setTarget (-900.0f);
-    EXPECT_EQ (repaints.wholeRepaints, 0) << "a target alone must not repaint";
+    EXPECT_EQ (repaints.total(), 0) << "a target alone must not repaint";
 
     needle.timerCallback();
-    needle.timerCallback(); // nothing changed: repainted all the same
-    EXPECT_EQ (repaints.wholeRepaints, 2);
-    EXPECT_EQ (repaints.partialRepaints, 0);
+    EXPECT_EQ (repaints.wholeRepaints, 0);
+    EXPECT_EQ (repaints.partialRepaints, 1);
+    const auto swept = repaints.partialAreas.getBounds();
+    for (const auto angle : { startAngle, needle.valueToAngle (-900.0f) })
+        for (const auto fraction : { 0.5f, 0.8f, 1.0f }) // the part above the bottom edge
+        {
+            const auto point = pointOnNeedle (angle, 310.0f, 183.0f, fraction);
+            EXPECT_TRUE (swept.contains (point.toInt())) << "old and new needle at " << fraction << " of its length";
+        }
+    EXPECT_LT (swept.getWidth(), 310) << "the whole face was repainted for a small swing";
+
+    needle.timerCallback(); // nothing changed
+    needle.setTarget (-900.0f);
+    needle.timerCallback(); // the same target again
+    EXPECT_EQ (repaints.total(), 1);
 }
 
 struct AngleCase
@@ -257,6 +270,41 @@ TEST (VUMeterComponent, StretchesTheFaceOverItsWholeBounds)
     EXPECT_TRUE (closeTo (out.getPixelAt (250, 40), juce::Colours::lime));
     EXPECT_TRUE (closeTo (out.getPixelAt (60, 140), juce::Colours::blue));
     EXPECT_TRUE (closeTo (out.getPixelAt (309, 182), juce::Colours::yellow));
+}
+
+TEST (VUMeterComponent, TheFaceIsScaledOnceWhileTheNeedleMovesOverIt)
+{
+    struct CountingMeter : VUMeterComponent
+    {
+        int paints = 0;
+        void paint (juce::Graphics& g) override
+        {
+            ++paints;
+            VUMeterComponent::paint (g);
+        }
+    };
+
+    juce::Component panel;
+    panel.setSize (310, 183);
+    CountingMeter meter;
+    QRV::VLMMeterNeedle needle;
+    for (auto* part : std::initializer_list<juce::Component*> { &meter, &needle })
+    {
+        part->setBounds (panel.getLocalBounds());
+        panel.addAndMakeVisible (part);
+    }
+    meter.setImage (quadrantImage());
+
+    auto out = QrvGuiTest::blankImage (310, 183);
+    for (const auto target : { -800.0f, -3200.0f, -7200.0f })
+    {
+        needle.setTarget (target);
+        needle.timerCallback();
+        juce::Graphics g (out);
+        panel.paintEntireComponent (g, false);
+    }
+    EXPECT_EQ (meter.paints, 1);
+    EXPECT_TRUE (closeTo (out.getPixelAt (309, 182), juce::Colours::yellow)) << "the face is still drawn";
 }
 
 TEST (VUMeterComponent, SetImageKeepsTheSamePictureAndRepaintsEveryTime)

@@ -7,6 +7,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "common/BareProcessor.h"
+#include "common/ScratchHome.h"
 #include "core/PluginProcessor.h"
 
 #include <algorithm>
@@ -83,9 +84,17 @@ InstanceFigures manyInstances (Make make, int count)
 
 int main()
 {
+    // What the instances save (settings, presets, logs) must not land in the user's folders.
+    const ScratchHome home ("qrv-processor-bench-home");
     const juce::ScopedJuceInitialiser_GUI juce;
     const auto makeBare = [] { return std::unique_ptr<juce::AudioProcessor> (new BareProcessor()); };
     const auto makeOurs = [] { return std::unique_ptr<juce::AudioProcessor> (new QRV::PluginProcessor()); };
+    // An instance that has searched: its worker pool's threads run.
+    const auto makeOursWithPool = [] {
+        auto processor = std::make_unique<QRV::PluginProcessor>();
+        processor->runPoolJob ([] (const QRV::Platform::StopSignal&) {});
+        return std::unique_ptr<juce::AudioProcessor> (std::move (processor));
+    };
 
     const auto bareBlock = processBlockNanoseconds (makeBare);
     const auto ourBlock = processBlockNanoseconds (makeOurs);
@@ -95,9 +104,12 @@ int main()
     constexpr int count = 64;
     const auto bare = manyInstances (makeBare, count);
     const auto ours = manyInstances (makeOurs, count);
+    const auto oursWithPool = manyInstances (makeOursWithPool, count);
     std::printf ("%d instances, per instance:\n", count);
-    std::printf ("  construction  %9.1f us   (bare %9.1f us)\n", ours.constructUs, bare.constructUs);
-    std::printf ("  destruction   %9.1f us   (bare %9.1f us)\n", ours.destructUs, bare.destructUs);
+    std::printf ("  construction  %9.1f us   (bare %9.1f us)   goal <= 1000 us\n", ours.constructUs, bare.constructUs);
+    std::printf ("  destruction   %9.1f us   (bare %9.1f us)   goal <= 2000 us\n", ours.destructUs, bare.destructUs);
+    std::printf ("  destruction, worker pool started  %9.1f us   (its %.2f threads each)\n", oursWithPool.destructUs,
+                 oursWithPool.threads);
     std::printf ("  resident mem  %9.1f KiB  (bare %9.1f KiB)\n", ours.rssKiB, bare.rssKiB);
     std::printf ("  threads       %9.2f      (bare %9.2f)\n", ours.threads, bare.threads);
     return 0;

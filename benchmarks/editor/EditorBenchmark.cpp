@@ -1,6 +1,8 @@
 // Prints what the editor costs: construction of the first editor in the
 // process (it decodes the embedded pictures) and of a second one while the
-// first lives (the pictures come from JUCE's image cache), destruction,
+// first lives (the pictures come from JUCE's image cache), the first one's
+// construction against decoding the whole embedded image set on one thread,
+// picture after picture, measured in the same run; destruction,
 // resident memory, a full paint at scale 1 in single and in Dual Mono, one
 // knob's repaint and the device style switch. Figures only; nothing is
 // asserted. The editor opens a hidden top-level window, so the program needs
@@ -13,6 +15,8 @@
 #include "common/ScratchHome.h"
 #include "common/XErrorReporting.h"
 #include "gui/WrappedVLMEditor.h"
+
+#include <QrvAssets.h>
 
 #include <malloc.h>
 
@@ -103,6 +107,38 @@ double timeOf (Action action)
     return millisecondsSince (start);
 }
 
+// Decodes every embedded PNG picture in turn on this thread, past the image
+// cache, as a first editor once did: the yardstick for the first editor.
+struct DecodeFigures
+{
+    double ms = 0.0;
+    int pictures = 0;
+    double megabytes = 0.0;
+};
+
+DecodeFigures decodeWholeImageSet()
+{
+    DecodeFigures figures;
+    for (int i = 0; i < QrvAssets::namedResourceListSize; ++i)
+    {
+        const juce::String file (QrvAssets::originalFilenames[i]);
+        if (! file.endsWithIgnoreCase (".png") || file.startsWith ("maker_logo"))
+            continue; // the about box's logo is no part of the editor's set
+        int size = 0;
+        const auto* data = QrvAssets::getNamedResource (QrvAssets::namedResourceList[i], size);
+        const auto start = Clock::now();
+        const auto image = juce::ImageFileFormat::loadFrom (data, (size_t) size);
+        figures.ms += millisecondsSince (start);
+        if (image.isValid())
+        {
+            const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+            figures.megabytes += (double) pixels.lineStride * pixels.height / (1024.0 * 1024.0);
+            ++figures.pictures;
+        }
+    }
+    return figures;
+}
+
 struct LifeFigures
 {
     double firstMs = 0.0, secondMs = 0.0, destroySecondMs = 0.0, destroyFirstMs = 0.0;
@@ -110,8 +146,13 @@ struct LifeFigures
          rssReleased = 0;
 };
 
-void printLife (const LifeFigures& life)
+void printLife (const LifeFigures& life, const DecodeFigures& decode)
 {
+    std::printf ("decode whole image set, one thread, in turn: %.1f ms  (%d pictures, %.1f MiB of pixels)\n", decode.ms,
+                 decode.pictures, decode.megabytes);
+    const auto addedMiB = (double) (life.rssFirst - life.rssBefore) / 1024.0;
+    std::printf ("first editor: construction %.1f ms = %.2f x the decode (goal <= 0.35), adds %.1f MiB (goal <= 64)\n",
+                 life.firstMs, life.firstMs / std::max (decode.ms, 0.001), addedMiB);
     std::printf ("editor construction:\n");
     std::printf ("  first in the process       %9.2f ms\n", life.firstMs);
     std::printf ("  second, first still open   %9.2f ms\n", life.secondMs);
@@ -198,7 +239,10 @@ void runBenchmark()
     juce::ImageCache::releaseUnusedImages();
     ::malloc_trim (0);
     life.rssReleased = residentKiB();
-    printLife (life);
+
+    // Last, so the first editor met cold pictures as in a fresh process.
+    const auto decode = decodeWholeImageSet();
+    printLife (life, decode);
 }
 } // namespace
 
