@@ -11,6 +11,7 @@ add_library(qrv_test_support STATIC
     "${PROJECT_SOURCE_DIR}/tests/support/MessageLoop.cpp"
     "${PROJECT_SOURCE_DIR}/tests/support/ComponentSearch.cpp"
     "${PROJECT_SOURCE_DIR}/tests/support/TemporaryHome.cpp"
+    "${PROJECT_SOURCE_DIR}/tests/support/XWindowView.cpp"
     "${PROJECT_SOURCE_DIR}/tools/common/ScratchHome.cpp"
     "${PROJECT_SOURCE_DIR}/tools/common/XErrorReporting.cpp")
 target_include_directories(qrv_test_support PUBLIC "${PROJECT_SOURCE_DIR}/tools")
