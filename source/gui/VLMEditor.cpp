@@ -258,7 +258,8 @@ void VLMEditor::addMeterImageSetting()
     auto* menu = combo->comboBox.getRootMenu();
     for (int i = 0; i < imageManager->getNumMeterImages(); ++i)
     {
-        juce::PopupMenu::Item item (" ");
+        // The menu shows the thumbnail; the box shows the item's text.
+        juce::PopupMenu::Item item (meterImageName (i));
         item.itemID = i + 1;
         item.customComponent = new VLMMeterMenuItem (imageManager->getMeterThumbnail (i));
         // Three columns of seven.
@@ -390,7 +391,9 @@ void VLMEditor::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifi
         || property == QRV::UDP_CONNECTED || property == QRV::UDP_CONNECTION_REASON)
         onMessageThread (*this, [property] (VLMEditor& editor) { editor.updateConnectionState (property); });
 
-    if (property == QRV::UDP_CONNECTED)
+    // The stream's writer sets the flag first and the reason after it: the
+    // time-out is known only once both are written, in whichever order.
+    if (property == QRV::UDP_CONNECTED || property == QRV::UDP_CONNECTION_REASON)
     {
         const auto reason = state[QRV::UDP_CONNECTION_REASON].toString();
         if (! (bool) state[QRV::UDP_CONNECTED] && reason.containsIgnoreCase ("heartbeat"))
@@ -442,6 +445,12 @@ juce::String VLMEditor::modeName (int index)
     static const char* const names[] { "Cobaltix", "Basaltor", "Amberline", "Garnetto", "Fjordane", "Emberlin",
                                        "Dunemere", "Kestrow",  "Junivar",   "Indigar",  "Harbrel" };
     return names[juce::jlimit (0, (int) std::size (names) - 1, index)];
+}
+
+juce::String VLMEditor::meterImageName (int index)
+{
+    // Numbered from 1, as the unit counts its meter images.
+    return "VU Meter " + juce::String (index + 1);
 }
 
 void VLMEditor::updateStatusStrip()
@@ -523,6 +532,15 @@ bool VLMEditor::isGreenStyle() const
 
 void VLMEditor::configurePresetPanel()
 {
+    // A panel the user is working with stays, and with it the open save
+    // dialog, preset list or menu (a new panel would close them, dropping a
+    // name being typed): only its list is read afresh.
+    if (presetPanel != nullptr && (presetPanel->isInUse() || deviceMenuOpen))
+    {
+        presetPanel->refreshPresetList();
+        return;
+    }
+
     if (presetPanel != nullptr)
         removeChildComponent (presetPanel.get());
     presetPanel = std::make_unique<Gui::PresetPanel> (*processor.presetManager);
@@ -559,9 +577,12 @@ void VLMEditor::showDeviceMenu()
 
     menuOptions = std::make_unique<juce::PopupMenu::Options> (
         juce::PopupMenu::Options().withTargetComponent (&presetPanel->menuButton).withMinimumWidth (150));
+    deviceMenuOpen = true;
     deviceMenu->showMenuAsync (*menuOptions, [safe = juce::Component::SafePointer<VLMEditor> (this)] (int result) {
-        if (safe != nullptr)
-            safe->handleMenuResult (result);
+        if (safe == nullptr)
+            return;
+        safe->deviceMenuOpen = false;
+        safe->handleMenuResult (result);
     });
 }
 

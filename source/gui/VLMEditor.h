@@ -60,6 +60,8 @@ public:
     bool isGreenStyle() const;
 
     static juce::String modeName (int index);
+    // The name the settings page shows for meter face `index`.
+    static juce::String meterImageName (int index);
     static bool isCandidateAddress (const juce::String& text);
 
     static constexpr int designWidth = 1678;
@@ -127,6 +129,7 @@ public:
 
     std::unique_ptr<juce::PopupMenu> deviceMenu;
     std::unique_ptr<juce::PopupMenu::Options> menuOptions;
+    bool deviceMenuOpen = false;
     juce::Component::SafePointer<AboutUs> aboutWindow;
 
     // Windows opened from the menu that close with the editor: in a plug-in
