@@ -496,6 +496,20 @@ void VLMEditor::updateStatusStrip()
         stripRight->setStatus (stripState, text);
 }
 
+juce::String VLMEditor::statusSummary() const
+{
+    const int state = statusBar->getState();
+    const auto word = Gui::StatusBar::wordFor (state);
+    const auto address = deviceIpValue.toString().trim();
+    const auto strip = stripLeft != nullptr ? stripLeft->getText() : juce::String();
+
+    if (state == Gui::StatusBar::searching)
+        return word;
+    if (state == Gui::StatusBar::connected)
+        return word + " to unit " + apvts.state[QRV::SERIAL].toString() + " at " + address + " (" + strip + ")";
+    return word + ": " + strip + (address.isNotEmpty() ? " (" + address + ")" : juce::String());
+}
+
 void VLMEditor::setControlsEnabled (bool enabled)
 {
     const float alpha = enabled ? 1.0f : 0.5f;

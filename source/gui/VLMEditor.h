@@ -48,6 +48,8 @@ public:
     void updateConnectionState (const juce::Identifier& property);
     void updateStatusStrip();
     void setControlsEnabled (bool enabled);
+    // What the status bar and the strip show, in one line of text.
+    juce::String statusSummary() const;
     static void showConnectionLost (juce::Component::SafePointer<VLMEditor> editor, const juce::String& reason);
 
     // Menus and their actions.
