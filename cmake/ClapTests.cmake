@@ -35,21 +35,17 @@ if(TARGET qrv_simulated_unit_control)
     add_dependencies(qrv_clap_host_tests qrv_simulated_unit)
 endif()
 # The plug-in keeps presets and settings under HOME and the XDG folders:
-# never the user's or the machine's in tests. The test programs start
-# through env with those set (gtest_discover_tests runs a target's emulator
-# for discovery and for every test).
-file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/test-home")
-set(QRV_CLAP_TEST_LAUNCHER /usr/bin/env
-    "HOME=${CMAKE_BINARY_DIR}/test-home"
-    "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/.config"
-    "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-home/.local/share"
-    "XDG_CONFIG_DIRS=${CMAKE_BINARY_DIR}/test-home/xdg-common")
+# never the user's or the machine's in tests. Each run of a test program
+# starts through a launcher that gives it folders of its own
+# (gtest_discover_tests runs a target's emulator for discovery and for
+# every test).
+set(QRV_CLAP_TEST_LAUNCHER "${PROJECT_SOURCE_DIR}/tests/support/with-scratch-home.sh")
 set_target_properties(qrv_clap_host_tests PROPERTIES CROSSCOMPILING_EMULATOR "${QRV_CLAP_TEST_LAUNCHER}")
 gtest_discover_tests(qrv_clap_host_tests
     TEST_PREFIX "clap."
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300)
+    PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED qrv_machine_folders)
 
 add_executable(qrv_clap_adapter_tests "${QRV_CLAP_TEST_DIR}/ClapAdapterTest.cpp")
 qrv_add_shared_code_user(qrv_clap_adapter_tests)
@@ -60,8 +56,8 @@ gtest_discover_tests(qrv_clap_adapter_tests
     TEST_PREFIX "clap.adapter."
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300)
+    PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED qrv_machine_folders)
 
 add_test(NAME qtractor_clap_scanner
     COMMAND "${PROJECT_SOURCE_DIR}/tests/hosts/scan-qtractor.sh" CLAP "$<TARGET_FILE:Velmorav2_CLAP>")
-set_tests_properties(qtractor_clap_scanner PROPERTIES TIMEOUT 120)
+set_tests_properties(qtractor_clap_scanner PROPERTIES TIMEOUT 120 FIXTURES_REQUIRED qrv_machine_folders)

@@ -62,6 +62,12 @@ if(EXISTS "${PROJECT_SOURCE_DIR}/formats/clap/Clap.cmake")
     include("${PROJECT_SOURCE_DIR}/formats/clap/Clap.cmake")
 endif()
 
+# The standalone program is JUCE's standalone window in an application of
+# our own (formats/standalone): it ends by signal as by its close button and
+# prints what the status bar shows.
+target_compile_definitions(Velmorav2_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
+target_sources(Velmorav2_Standalone PRIVATE "${PROJECT_SOURCE_DIR}/formats/standalone/StandaloneApp.cpp")
+
 # VST2 hosts look for Velmorav2.so, not libVelmorav2.so.
 set_target_properties(Velmorav2_VST PROPERTIES PREFIX "")
 target_sources(Velmorav2_VST PRIVATE "${PROJECT_SOURCE_DIR}/formats/vst2/Vst2InterfaceCheck.cpp")

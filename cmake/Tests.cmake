@@ -11,6 +11,7 @@ add_library(qrv_test_support STATIC
     "${PROJECT_SOURCE_DIR}/tests/support/MessageLoop.cpp"
     "${PROJECT_SOURCE_DIR}/tests/support/ComponentSearch.cpp"
     "${PROJECT_SOURCE_DIR}/tests/support/TemporaryHome.cpp"
+    "${PROJECT_SOURCE_DIR}/tests/support/XWindowView.cpp"
     "${PROJECT_SOURCE_DIR}/tools/common/ScratchHome.cpp"
     "${PROJECT_SOURCE_DIR}/tools/common/XErrorReporting.cpp")
 target_include_directories(qrv_test_support PUBLIC "${PROJECT_SOURCE_DIR}/tools")
@@ -26,7 +27,7 @@ function(qrv_add_test_program name)
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT 300)
+        PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED qrv_machine_folders)
 endfunction()
 
 # One program for the tests over our own code, one folder per source folder.
@@ -77,7 +78,16 @@ endif()
 gtest_discover_tests(qrv_plugin_host_tests
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300)
+    PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED qrv_machine_folders)
+
+# Nothing of ours may change outside the scratch homes while the suite runs:
+# every test needs this pair, which looks before the first and after the last.
+add_test(NAME machine_folders_stamp
+    COMMAND "${PROJECT_SOURCE_DIR}/tests/hosts/machine-folders.sh" stamp "${CMAKE_BINARY_DIR}/machine-folders.stamp")
+add_test(NAME machine_folders_untouched
+    COMMAND "${PROJECT_SOURCE_DIR}/tests/hosts/machine-folders.sh" check "${CMAKE_BINARY_DIR}/machine-folders.stamp")
+set_tests_properties(machine_folders_stamp PROPERTIES FIXTURES_SETUP qrv_machine_folders)
+set_tests_properties(machine_folders_untouched PROPERTIES FIXTURES_CLEANUP qrv_machine_folders)
 
 # Independent hosts from Debian and the standalone smoke test.
 add_test(NAME ardour_vst3_scanner
@@ -89,7 +99,7 @@ add_test(NAME qtractor_vst2_scanner
 add_test(NAME standalone_smoke
     COMMAND "${PROJECT_SOURCE_DIR}/tests/hosts/standalone-smoke.sh" "$<TARGET_FILE:Velmorav2_Standalone>")
 set_tests_properties(ardour_vst3_scanner ardour_vst2_scanner qtractor_vst2_scanner standalone_smoke
-    PROPERTIES TIMEOUT 120)
+    PROPERTIES TIMEOUT 120 FIXTURES_REQUIRED qrv_machine_folders)
 
 if(EXISTS "${PROJECT_SOURCE_DIR}/tests/simulated_unit")
     file(GLOB QRV_SIMUNIT_TEST_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/simulated_unit/*.cpp")
@@ -98,7 +108,8 @@ if(EXISTS "${PROJECT_SOURCE_DIR}/tests/simulated_unit")
         target_link_libraries(qrv_simulated_unit_tests PRIVATE qrv_simulated_unit_control GTest::gtest_main)
         target_compile_definitions(qrv_simulated_unit_tests PRIVATE
             QRV_SIMULATED_UNIT_PATH="$<TARGET_FILE:qrv_simulated_unit>")
-        gtest_discover_tests(qrv_simulated_unit_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)
+        gtest_discover_tests(qrv_simulated_unit_tests DISCOVERY_MODE PRE_TEST
+            PROPERTIES TIMEOUT 120 FIXTURES_REQUIRED qrv_machine_folders)
     endif()
 endif()
 

@@ -16,6 +16,8 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    const juce::String& getMessage() const noexcept { return message; }
+
 private:
     void buttonClicked (juce::Button*) override;
     void addButton (juce::TextButton& button, const juce::String& text);

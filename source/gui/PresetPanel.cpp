@@ -204,9 +204,12 @@ void PresetPanel::launchSaveDialog()
                                                        "*." + presetManager.presetExtension, true, false, nullptr);
 
     juce::Component::SafePointer<PresetPanel> panel (this);
+    saveDialogOpen = true;
     fileChooser->launchAsync (saveDialogFlags, [panel] (const juce::FileChooser& chooser) {
-        if (panel != nullptr)
-            panel->saveToChosenFile (chooser.getResult());
+        if (panel == nullptr)
+            return;
+        panel->saveDialogOpen = false;
+        panel->saveToChosenFile (chooser.getResult());
     });
 }
 

@@ -51,6 +51,9 @@ public:
 
     const juce::StringArray& getPresetNames() const noexcept { return presetNames; }
 
+    // True while the user has the save dialog or the preset list open.
+    bool isInUse() const noexcept { return saveDialogOpen || presetList.isPopupActive(); }
+
     void paint (juce::Graphics&) override;
     void resized() override;
     void buttonClicked (juce::Button*) override;
@@ -70,6 +73,7 @@ public:
 private:
     juce::StringArray presetNames;
     std::unique_ptr<juce::FileChooser> fileChooser;
+    bool saveDialogOpen = false;
 
 public:
     // Space the editor keeps free at the left end, before the menu button.

@@ -258,7 +258,8 @@ void VLMEditor::addMeterImageSetting()
     auto* menu = combo->comboBox.getRootMenu();
     for (int i = 0; i < imageManager->getNumMeterImages(); ++i)
     {
-        juce::PopupMenu::Item item (" ");
+        // The menu shows the thumbnail; the box shows the item's text.
+        juce::PopupMenu::Item item (meterImageName (i));
         item.itemID = i + 1;
         item.customComponent = new VLMMeterMenuItem (imageManager->getMeterThumbnail (i));
         // Three columns of seven.
@@ -390,7 +391,9 @@ void VLMEditor::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifi
         || property == QRV::UDP_CONNECTED || property == QRV::UDP_CONNECTION_REASON)
         onMessageThread (*this, [property] (VLMEditor& editor) { editor.updateConnectionState (property); });
 
-    if (property == QRV::UDP_CONNECTED)
+    // The stream's writer sets the flag first and the reason after it: the
+    // time-out is known only once both are written, in whichever order.
+    if (property == QRV::UDP_CONNECTED || property == QRV::UDP_CONNECTION_REASON)
     {
         const auto reason = state[QRV::UDP_CONNECTION_REASON].toString();
         if (! (bool) state[QRV::UDP_CONNECTED] && reason.containsIgnoreCase ("heartbeat"))
@@ -444,6 +447,12 @@ juce::String VLMEditor::modeName (int index)
     return names[juce::jlimit (0, (int) std::size (names) - 1, index)];
 }
 
+juce::String VLMEditor::meterImageName (int index)
+{
+    // Numbered from 1, as the unit counts its meter images.
+    return "VU Meter " + juce::String (index + 1);
+}
+
 void VLMEditor::updateStatusStrip()
 {
     if (stripLeft == nullptr)
@@ -487,6 +496,20 @@ void VLMEditor::updateStatusStrip()
         stripRight->setStatus (stripState, text);
 }
 
+juce::String VLMEditor::statusSummary() const
+{
+    const int state = statusBar->getState();
+    const auto word = Gui::StatusBar::wordFor (state);
+    const auto address = deviceIpValue.toString().trim();
+    const auto strip = stripLeft != nullptr ? stripLeft->getText() : juce::String();
+
+    if (state == Gui::StatusBar::searching)
+        return word;
+    if (state == Gui::StatusBar::connected)
+        return word + " to unit " + apvts.state[QRV::SERIAL].toString() + " at " + address + " (" + strip + ")";
+    return word + ": " + strip + (address.isNotEmpty() ? " (" + address + ")" : juce::String());
+}
+
 void VLMEditor::setControlsEnabled (bool enabled)
 {
     const float alpha = enabled ? 1.0f : 0.5f;
@@ -523,6 +546,15 @@ bool VLMEditor::isGreenStyle() const
 
 void VLMEditor::configurePresetPanel()
 {
+    // A panel the user is working with stays, and with it the open save
+    // dialog, preset list or menu (a new panel would close them, dropping a
+    // name being typed): only its list is read afresh.
+    if (presetPanel != nullptr && (presetPanel->isInUse() || deviceMenuOpen))
+    {
+        presetPanel->refreshPresetList();
+        return;
+    }
+
     if (presetPanel != nullptr)
         removeChildComponent (presetPanel.get());
     presetPanel = std::make_unique<Gui::PresetPanel> (*processor.presetManager);
@@ -559,9 +591,12 @@ void VLMEditor::showDeviceMenu()
 
     menuOptions = std::make_unique<juce::PopupMenu::Options> (
         juce::PopupMenu::Options().withTargetComponent (&presetPanel->menuButton).withMinimumWidth (150));
+    deviceMenuOpen = true;
     deviceMenu->showMenuAsync (*menuOptions, [safe = juce::Component::SafePointer<VLMEditor> (this)] (int result) {
-        if (safe != nullptr)
-            safe->handleMenuResult (result);
+        if (safe == nullptr)
+            return;
+        safe->deviceMenuOpen = false;
+        safe->handleMenuResult (result);
     });
 }
 

@@ -48,6 +48,8 @@ public:
     void updateConnectionState (const juce::Identifier& property);
     void updateStatusStrip();
     void setControlsEnabled (bool enabled);
+    // What the status bar and the strip show, in one line of text.
+    juce::String statusSummary() const;
     static void showConnectionLost (juce::Component::SafePointer<VLMEditor> editor, const juce::String& reason);
 
     // Menus and their actions.
@@ -60,6 +62,8 @@ public:
     bool isGreenStyle() const;
 
     static juce::String modeName (int index);
+    // The name the settings page shows for meter face `index`.
+    static juce::String meterImageName (int index);
     static bool isCandidateAddress (const juce::String& text);
 
     static constexpr int designWidth = 1678;
@@ -127,6 +131,7 @@ public:
 
     std::unique_ptr<juce::PopupMenu> deviceMenu;
     std::unique_ptr<juce::PopupMenu::Options> menuOptions;
+    bool deviceMenuOpen = false;
     juce::Component::SafePointer<AboutUs> aboutWindow;
 
     // Windows opened from the menu that close with the editor: in a plug-in

@@ -6,17 +6,22 @@
 #include "core/Identifiers.h"
 #include "core/PluginProcessor.h"
 #include "gui/EditorSettings.h"
+#include "gui/InfoWindowContent.h"
 #include "gui/LabeledComboBox.h"
 #include "gui/LabeledSlider.h"
 #include "gui/Palette.h"
 #include "gui/WrappedVLMEditor.h"
 #include "modules/PropertyHistory.h"
 #include "platform/LoopbackServer.h"
+#include "service/PresetManager.h"
 #include "support/MessageLoop.h"
+#include "support/XWindowView.h"
 
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 using QRV::PluginProcessor;
 
@@ -386,6 +391,62 @@ TEST_F (VLMEditorStatus, HeartbeatTimeoutOpensOneConnectionLostWindow)
     delete first;
 }
 
+namespace
+{
+struct StreamReport
+{
+    const char* name;
+    std::vector<std::pair<juce::Identifier, juce::var>> writes;
+    int windows;
+};
+
+void PrintTo (const StreamReport& c, std::ostream* os) { *os << c.name; }
+
+class VLMEditorStreamReports : public EditorFixture, public ::testing::WithParamInterface<StreamReport>
+{
+};
+} // namespace
+
+// What the X server shows after the stream state is written in each order.
+TEST_P (VLMEditorStreamReports, OpenOneConnectionLostWindowPerTimeout)
+{
+    const auto& c = GetParam();
+    markStreaming (state());
+    state().setProperty (QRV::UDP_CONNECTION_REASON, "Receiving data", nullptr);
+    openEditor();
+    for (const auto& [property, value] : c.writes)
+        state().setProperty (property, value, nullptr);
+    QrvTest::pumpMessages (200);
+
+    EXPECT_EQ (QrvTest::countViewableWindowsTitled ("Connection lost"), c.windows);
+    if (c.windows > 0)
+    {
+        ASSERT_NE (panel().infoWindow.getComponent(), nullptr);
+        auto* content = dynamic_cast<InfoWindowContent*> (panel().infoWindow->getContentComponent());
+        ASSERT_NE (content, nullptr);
+        EXPECT_EQ (content->getMessage(), "Heartbeat timeout.\nReconnecting...");
+        EXPECT_TRUE (QrvTest::xViewOf (*panel().infoWindow).viewable);
+    }
+    delete panel().infoWindow.getComponent();
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Orders, VLMEditorStreamReports,
+    ::testing::Values (
+        // The receiver's order: the flag, then the reason.
+        StreamReport { "FlagThenReason",
+                       { { QRV::UDP_CONNECTED, false }, { QRV::UDP_CONNECTION_REASON, "Heartbeat timeout" } }, 1 },
+        StreamReport { "ReasonThenFlag",
+                       { { QRV::UDP_CONNECTION_REASON, "Heartbeat timeout" }, { QRV::UDP_CONNECTED, false } }, 1 },
+        StreamReport { "ReceiverStopped",
+                       { { QRV::UDP_CONNECTED, false }, { QRV::UDP_CONNECTION_REASON, "Receiver stopped" } }, 0 },
+        StreamReport { "StoppedAfterATimeout",
+                       { { QRV::UDP_CONNECTED, false },
+                         { QRV::UDP_CONNECTION_REASON, "Heartbeat timeout" },
+                         { QRV::UDP_CONNECTION_REASON, "Receiver stopped" } },
+                       1 }),
+    [] (const auto& row) { return std::string (row.param.name); });
+
 TEST_F (VLMEditorStatus, ChangesFromAnotherThreadArriveOnTheMessageThread)
 {
     state().setProperty (QRV::DEVICE_FINDER_SEARCHING, false, nullptr);
@@ -721,3 +782,206 @@ TEST_F (WrappedEditorScale, DualMonoChangesTheHeightAndKeepsTheWidth)
     editor.reset();
     QrvTest::pumpMessages (50);
 }
+
+//==============================================================================
+// The editor in a window of its own, as a host shows it, checked through the
+// X server's view of the top-level windows.
+namespace
+{
+class VLMEditorOnScreen : public EditorFixture
+{
+protected:
+    void showEditor()
+    {
+        openEditor();
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        editor->setVisible (true);
+        QrvTest::pumpMessages (200);
+    }
+
+    std::set<unsigned long> viewableIds() const
+    {
+        std::set<unsigned long> ids;
+        for (const auto& view : QrvTest::viewableWindowsOfThisProcess())
+            ids.insert (view.id);
+        return ids;
+    }
+
+    LabeledComboBox* meterImageBox()
+    {
+        auto& settings = panel().deviceSettings->settings;
+        return settings.empty() ? nullptr : dynamic_cast<LabeledComboBox*> (settings[0].get());
+    }
+
+    // The host bypasses the plug-in: the processor lets go of the unit and
+    // DEVICE_IP becomes empty.
+    void hostBypass()
+    {
+        juce::AudioBuffer<float> buffer (2, 64);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        processor.processBlockBypassed (buffer, midi);
+        ASSERT_TRUE (QrvTest::pumpUntil ([&] { return state()[QRV::DEVICE_IP].toString().isEmpty(); }, 2000));
+        QrvTest::pumpMessages (200);
+    }
+};
+
+juce::FileChooserDialogBox* openSaveDialog()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* dialog = dynamic_cast<juce::FileChooserDialogBox*> (desktop.getComponent (i)))
+            return dialog;
+    return nullptr;
+}
+
+juce::TextEditor* firstTextEditorIn (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* text = dynamic_cast<juce::TextEditor*> (child))
+            return text;
+        if (auto* found = firstTextEditorIn (*child))
+            return found;
+    }
+    return nullptr;
+}
+} // namespace
+
+TEST_F (VLMEditorOnScreen, OnlyTheEditorIsMappedUntilSettingsIsChosen)
+{
+    showEditor();
+    const auto editorView = QrvTest::xViewOf (*editor);
+    ASSERT_TRUE (editorView.viewable);
+    EXPECT_EQ (viewableIds(), std::set<unsigned long> { editorView.id });
+    EXPECT_FALSE (QrvTest::xViewOf (*panel().settingsWindow).viewable);
+
+    panel().handleMenuResult (VLMEditor::settingsItem);
+    QrvTest::pumpMessages (200);
+    EXPECT_EQ (QrvTest::countViewableWindowsTitled ("Settings"), 1);
+    const auto settingsView = QrvTest::xViewOf (*panel().settingsWindow);
+    EXPECT_TRUE (settingsView.viewable);
+    EXPECT_EQ (settingsView.bounds.getWidth(), 400);
+    EXPECT_EQ (settingsView.bounds.getHeight(), 300);
+
+    // Its close button hides it on the screen too.
+    panel().settingsWindow->closeButtonPressed();
+    QrvTest::pumpMessages (200);
+    EXPECT_EQ (QrvTest::countViewableWindowsTitled ("Settings"), 0);
+    EXPECT_EQ (viewableIds(), std::set<unsigned long> { editorView.id });
+}
+
+TEST_F (VLMEditorOnScreen, SettingsShowTheNameOfTheMeterImageInUse)
+{
+    // A restored session's meter image.
+    PluginProcessor saved;
+    setPlain (saved, "6", 9.0f);
+    juce::MemoryBlock session;
+    saved.getStateInformation (session);
+    processor.setStateInformation (session.getData(), (int) session.getSize());
+
+    showEditor();
+    panel().handleMenuResult (VLMEditor::settingsItem);
+    QrvTest::pumpMessages (200);
+    ASSERT_TRUE (QrvTest::xViewOf (*panel().settingsWindow).viewable);
+    auto* box = meterImageBox();
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (box->comboBox.getText(), "VU Meter 10");
+
+    // A change while the window is open shows at once.
+    setPlain (processor, "6", 0.0f);
+    QrvTest::pumpMessages (100);
+    EXPECT_EQ (box->comboBox.getText(), "VU Meter 1");
+}
+
+namespace
+{
+enum class OpenThing
+{
+    saveDialog,
+    presetList,
+    deviceMenu
+};
+
+class VLMEditorKeepsWhatIsOpen : public VLMEditorOnScreen, public ::testing::WithParamInterface<OpenThing>
+{
+};
+} // namespace
+
+TEST_P (VLMEditorKeepsWhatIsOpen, WhenTheUnitIsReleased)
+{
+    markStreaming (state());
+    showEditor();
+    const auto editorId = QrvTest::xViewOf (*editor).id;
+    auto& presets = panel().presetPanel;
+
+    juce::TextEditor* typedName = nullptr;
+    switch (GetParam())
+    {
+        case OpenThing::saveDialog:
+        {
+            presets->saveButton.triggerClick();
+            QrvTest::pumpMessages (300);
+            auto* dialog = openSaveDialog();
+            ASSERT_NE (dialog, nullptr);
+            typedName = firstTextEditorIn (*dialog);
+            ASSERT_NE (typedName, nullptr);
+            typedName->setText ("Live take", juce::sendNotification);
+            break;
+        }
+        case OpenThing::presetList:
+            presets->presetList.showPopup();
+            break;
+        case OpenThing::deviceMenu:
+            panel().showDeviceMenu();
+            break;
+    }
+    // Shown when a window of its own is up (the settings window doesn't count).
+    const auto settingsId = QrvTest::xViewOf (*panel().settingsWindow).id;
+    ASSERT_TRUE (QrvTest::pumpUntil (
+        [&] {
+            auto ids = viewableIds();
+            ids.erase (editorId);
+            ids.erase (settingsId);
+            return ! ids.empty();
+        },
+        3000));
+    QrvTest::pumpMessages (200);
+    const auto before = viewableIds();
+    ASSERT_TRUE (before.count (editorId) == 1);
+
+    // A preset added meanwhile is listed after the release all the same.
+    processor.presetManager->savePreset ("Added");
+    hostBypass();
+
+    // The user moves the pointer over what is open (a menu notices then
+    // whether the button it hangs from is gone).
+    for (const auto& view : QrvTest::viewableWindowsOfThisProcess())
+        if (view.id != editorId && view.id != settingsId)
+            QrvTest::movePointerTo (view.bounds.getCentre());
+    QrvTest::pumpMessages (300);
+
+    EXPECT_EQ (viewableIds(), before);
+    EXPECT_TRUE (panel().presetPanel->getPresetNames().contains ("Added"));
+    if (typedName != nullptr)
+    {
+        ASSERT_NE (openSaveDialog(), nullptr);
+        EXPECT_EQ (firstTextEditorIn (*openSaveDialog()), typedName);
+        EXPECT_EQ (typedName->getText(), "Live take");
+    }
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    QrvTest::pumpMessages (100);
+}
+
+INSTANTIATE_TEST_SUITE_P (Things, VLMEditorKeepsWhatIsOpen,
+                          ::testing::Values (OpenThing::saveDialog, OpenThing::presetList, OpenThing::deviceMenu),
+                          [] (const auto& row) {
+                              switch (row.param)
+                              {
+                                  case OpenThing::saveDialog: return std::string ("SaveDialog");
+                                  case OpenThing::presetList: return std::string ("PresetList");
+                                  case OpenThing::deviceMenu: return std::string ("DeviceMenu");
+                              }
+                              return std::string();
+                          });

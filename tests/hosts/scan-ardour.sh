@@ -7,8 +7,7 @@ kind="$1"
 plugin="$(realpath -m "$2")"
 libdir=/usr/lib/ardour7
 export LD_LIBRARY_PATH="$libdir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
-export HOME="$(mktemp -d)"
-trap 'rm -rf "$HOME"' EXIT
+. "$(dirname "$0")/../support/scratch-home.sh"
 
 case "$kind" in
     vst3) scanner="$libdir/ardour-vst3-scanner" ;;

@@ -6,8 +6,7 @@
 set -euo pipefail
 kind="$1"
 plugin="$(realpath -m "$2")"
-export HOME="$(mktemp -d)"
-trap 'rm -rf "$HOME"' EXIT
+. "$(dirname "$0")/../support/scratch-home.sh"
 
 line="$(printf '%s:%s\n' "$kind" "$plugin" | timeout 60 /usr/lib/x86_64-linux-gnu/qtractor/qtractor_plugin_scan 2>/dev/null \
         | grep "^$kind|" || true)"

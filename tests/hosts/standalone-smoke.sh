@@ -1,43 +1,74 @@
 #!/usr/bin/env bash
 # Starts the standalone program, waits for its window and ends it the way a
-# desktop session does (SIGINT reaches JUCE's quit handling), expecting a
-# clean exit. Needs an X display (scripts/with-xvfb.sh).
+# terminal or a desktop session does: by SIGINT (Ctrl+C), then in a second run
+# by SIGTERM. Each must end cleanly, with status 0 and no X errors, and save
+# the plug-in state as the window's close button does. Needs an X display
+# (scripts/with-xvfb.sh).
 set -euo pipefail
 program="$1"
-export HOME="$(mktemp -d)"
-export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CONFIG_DIRS="$HOME/xdg-common"
-log="$HOME/standalone.log"
-trap 'rm -rf "$HOME"' EXIT
 
-"$program" >"$log" 2>&1 &
-pid=$!
+# One run, in a subshell with a scratch home of its own: the window, the
+# signal, the checks.
+run_and_end_with() (
+    signal="$1"
+    . "$(dirname "$0")/../support/scratch-home.sh"
+    log="$HOME/standalone.log"
+    settings="$HOME/.config/Velmorav2.settings"
+    echo "== ending with SIG$signal"
 
-window=""
-for _ in $(seq 1 100); do
-    window="$(xdotool search --pid "$pid" --name 'Velmorav2' 2>/dev/null | head -n 1 || true)"
-    [ -n "$window" ] && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.2
-done
-if [ -z "$window" ]; then
-    echo "no window appeared"; cat "$log"; kill -9 "$pid" 2>/dev/null || true; exit 1
-fi
-echo "window $window: $(xdotool getwindowname "$window")"
-sleep 1
-kill -INT "$pid"
+    "$program" >"$log" 2>&1 &
+    pid=$!
 
-for _ in $(seq 1 50); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.2
-done
-if kill -0 "$pid" 2>/dev/null; then
-    echo "did not end within 10 s"; kill -9 "$pid"; cat "$log"; exit 1
-fi
-status=0
-wait "$pid" || status=$?
-cat "$log"
-echo "exit status $status"
-if grep -q "BadAtom\|X Error" "$log"; then
-    echo "X errors while running"; exit 1
-fi
-exit "$status"
+    window=""
+    for _ in $(seq 1 100); do
+        window="$(xdotool search --pid "$pid" --name 'Velmorav2' 2>/dev/null | head -n 1 || true)"
+        [ -n "$window" ] && break
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.2
+    done
+    if [ -z "$window" ]; then
+        echo "no window appeared"; cat "$log"; kill -9 "$pid" 2>/dev/null || true; exit 1
+    fi
+    echo "window $window: $(xdotool getwindowname "$window")"
+    # The program reports what its status bar shows once the editor is up.
+    for _ in $(seq 1 50); do
+        grep -q '^status: ' "$log" && break
+        sleep 0.2
+    done
+    sleep 1
+    kill "-$signal" "$pid"
+
+    for _ in $(seq 1 50); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.2
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+        echo "did not end within 10 s"; kill -9 "$pid"; cat "$log"; exit 1
+    fi
+    status=0
+    wait "$pid" || status=$?
+    cat "$log"
+    echo "exit status $status"
+
+    fail=0
+    [ "$status" -eq 0 ] || fail=1
+    if grep -q "BadAtom\|X Error" "$log"; then
+        echo "X errors while running"; fail=1
+    fi
+    if grep -q 'name="filterState" val="[^"]' "$settings" 2>/dev/null; then
+        echo "plug-in state saved in $settings"
+    else
+        echo "plug-in state not saved in $settings"; cat "$settings" 2>/dev/null || true; fail=1
+    fi
+    if grep -q '^status: ' "$log"; then
+        echo "status lines printed"
+    else
+        echo "no status line printed"; fail=1
+    fi
+    exit "$fail"
+)
+
+fail=0
+run_and_end_with INT || fail=1
+run_and_end_with TERM || fail=1
+exit "$fail"

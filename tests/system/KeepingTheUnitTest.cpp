@@ -8,8 +8,12 @@
 #include "modules/TestNetwork.h"
 #include "core/Identifiers.h"
 #include "core/PluginProcessor.h"
+#include "gui/InfoWindowContent.h"
+#include "gui/LabeledComboBox.h"
+#include "gui/WrappedVLMEditor.h"
 #include "link/UDPReceiver.h"
 #include "support/MessageLoop.h"
+#include "support/XWindowView.h"
 
 #include <chrono>
 #include <iostream>
@@ -297,6 +301,67 @@ TEST_F (KeepingTheUnit, SilentStreamTimesOutAndReceivesAgainWhenItReturns)
     ASSERT_TRUE (pumpUntil ([&] { return isReceiving (*processor); }, streamTimeoutMs));
     ASSERT_TRUE (unit->ok ("set 1 33"));
     EXPECT_TRUE (pumpUntil ([&] { return plainValue (*processor, "1") == 33.0f; }, streamTimeoutMs));
+}
+
+// With the editor open all along, as a user has it: the message window is
+// looked for where the user would see it, on the X server.
+TEST_F (KeepingTheUnit, SilentStreamOpensOneConnectionLostWindowAndReleaseNone)
+{
+    auto processor = makeProcessor();
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
+    auto* wrapped = dynamic_cast<WrappedVLMEditor*> (editor.get());
+    ASSERT_NE (wrapped, nullptr);
+    ASSERT_TRUE (waitForAdoption (*processor));
+    ASSERT_TRUE (waitUntilFollowing (*processor));
+    EXPECT_EQ (QrvTest::countViewableWindowsTitled ("Connection lost"), 0);
+
+    ASSERT_TRUE (unit->ok ("silent stream"));
+    ASSERT_TRUE (pumpUntil ([] { return QrvTest::countViewableWindowsTitled ("Connection lost") > 0; },
+                            (int) QRV::UDPReceiver::heartbeatTimeoutMs + 3000));
+    pumpMessages (1000);
+    EXPECT_EQ (QrvTest::countViewableWindowsTitled ("Connection lost"), 1);
+    auto& panel = wrapped->getPanel();
+    ASSERT_NE (panel.infoWindow.getComponent(), nullptr);
+    auto* content = dynamic_cast<InfoWindowContent*> (panel.infoWindow->getContentComponent());
+    ASSERT_NE (content, nullptr);
+    EXPECT_EQ (content->getMessage(), "Heartbeat timeout.\nReconnecting...");
+    delete panel.infoWindow.getComponent();
+
+    // The stream returns, then the host's bypass lets the unit go.
+    ASSERT_TRUE (unit->ok ("stream on"));
+    ASSERT_TRUE (pumpUntil ([&] { return isReceiving (*processor); }, streamTimeoutMs));
+    hostBlock (*processor, true);
+    const auto& state = processor->apvts.state;
+    ASSERT_TRUE (pumpUntil ([&] { return state[QRV::UDP_CONNECTION_REASON].toString() == QRV::UDPReceiver::reasonStopped; },
+                            streamTimeoutMs));
+    pumpMessages (500);
+    EXPECT_EQ (QrvTest::countViewableWindowsTitled ("Connection lost"), 0);
+    EXPECT_EQ (panel.infoWindow.getComponent(), nullptr);
+}
+
+TEST_F (KeepingTheUnit, SettingsShowTheUnitsMeterImage)
+{
+    auto processor = makeProcessor();
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
+    auto* wrapped = dynamic_cast<WrappedVLMEditor*> (editor.get());
+    ASSERT_NE (wrapped, nullptr);
+    ASSERT_TRUE (waitForAdoption (*processor));
+    ASSERT_TRUE (waitUntilFollowing (*processor));
+
+    // The unit counts its meter images from 1.
+    ASSERT_TRUE (unit->ok ("set 6 10"));
+    ASSERT_TRUE (pumpUntil ([&] { return plainValue (*processor, "6") == 9.0f; }, streamTimeoutMs))
+        << plainValue (*processor, "6");
+
+    auto& panel = wrapped->getPanel();
+    panel.handleMenuResult (VLMEditor::settingsItem);
+    pumpMessages (200);
+    EXPECT_TRUE (QrvTest::xViewOf (*panel.settingsWindow).viewable);
+    auto& settings = panel.deviceSettings->settings;
+    ASSERT_FALSE (settings.empty());
+    auto* box = dynamic_cast<LabeledComboBox*> (settings[0].get());
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (box->comboBox.getText(), "VU Meter 10");
 }
 
 TEST_F (KeepingTheUnit, UnitThatDisappearsIsFoundAgainWhenItComesBack)

@@ -1,0 +1,47 @@
+#pragma once
+
+// The headers JUCE's own standalone application includes before its window.
+#include <juce_audio_plugin_client/juce_audio_plugin_client.h>
+#include <juce_audio_plugin_client/utility/juce_CreatePluginFilter.h>
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+#include <memory>
+
+namespace QRV
+{
+// The standalone program: JUCE's standalone window around one processor,
+// as JUCE's own application has it, with two additions. A quit request by
+// signal (Ctrl+C, the session ending) ends it the way the window's close
+// button does, saving the plug-in state first. And it prints what the
+// editor's status bar shows, one line per change, for a user who started it
+// from a terminal.
+class StandaloneApp : public juce::JUCEApplication, private juce::Timer
+{
+public:
+    StandaloneApp();
+
+    const juce::String getApplicationName() override;
+    const juce::String getApplicationVersion() override;
+    bool moreThanOneInstanceAllowed() override;
+    void anotherInstanceStarted (const juce::String&) override;
+
+    void initialise (const juce::String&) override;
+    void shutdown() override;
+    void systemRequestedQuit() override;
+
+private:
+    void timerCallback() override;
+    juce::StandaloneFilterWindow* createWindow();
+    void printStatusIfChanged();
+
+    static constexpr int pollIntervalMs = 100;
+
+    juce::ApplicationProperties appProperties;
+    std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
+    juce::String lastStatus;
+};
+} // namespace QRV

@@ -1,0 +1,150 @@
+#include "support/XWindowView.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <memory>
+
+#include <unistd.h>
+
+namespace QrvTest
+{
+namespace
+{
+    // A connection of our own, kept for the program's life: it sees the
+    // server's state, whatever JUCE's connection has buffered. JUCE flushes
+    // its requests while the message loop runs, so tests pump before they
+    // look.
+    Display* connection()
+    {
+        static Display* const display = XOpenDisplay (nullptr);
+        return display;
+    }
+
+    // JUCE names its windows in UTF-8 (_NET_WM_NAME), WM_NAME as a fallback.
+    juce::String titleOf (Display* display, Window window)
+    {
+        const Atom netName = XInternAtom (display, "_NET_WM_NAME", True);
+        const Atom utf8 = XInternAtom (display, "UTF8_STRING", True);
+        if (netName != None && utf8 != None)
+        {
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0, remaining = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty (display, window, netName, 0, 1024, False, utf8, &type, &format, &count, &remaining,
+                                    &data)
+                    == Success
+                && data != nullptr)
+            {
+                const auto title = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) count);
+                XFree (data);
+                if (type == utf8 && title.isNotEmpty())
+                    return title;
+            }
+        }
+
+        XTextProperty property {};
+        if (XGetWMName (display, window, &property) == 0 || property.value == nullptr)
+            return {};
+        const auto title = juce::String::fromUTF8 (reinterpret_cast<const char*> (property.value), (int) property.nitems);
+        XFree (property.value);
+        return title;
+    }
+
+    long pidOf (Display* display, Window window)
+    {
+        const Atom pidAtom = XInternAtom (display, "_NET_WM_PID", True);
+        if (pidAtom == None)
+            return -1;
+
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        long pid = -1;
+        if (XGetWindowProperty (display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &remaining,
+                                &data)
+                == Success
+            && data != nullptr)
+        {
+            if (type == XA_CARDINAL && format == 32 && count == 1)
+                pid = (long) *reinterpret_cast<unsigned long*> (data);
+            XFree (data);
+        }
+        return pid;
+    }
+
+    XWindowView viewOf (Display* display, Window window)
+    {
+        XWindowView view;
+        view.id = window;
+        XWindowAttributes attributes {};
+        if (display == nullptr || window == 0 || XGetWindowAttributes (display, window, &attributes) == 0)
+            return view;
+
+        view.exists = true;
+        view.viewable = attributes.map_state == IsViewable;
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates (display, window, attributes.root, 0, 0, &x, &y, &child);
+        view.bounds = { x, y, attributes.width, attributes.height };
+        view.title = titleOf (display, window);
+        return view;
+    }
+} // namespace
+
+XWindowView xViewOf (const juce::Component& window)
+{
+    auto* peer = window.getPeer();
+    if (peer == nullptr)
+        return {};
+
+    return viewOf (connection(), (Window) reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle()));
+}
+
+std::vector<XWindowView> viewableWindowsOfThisProcess()
+{
+    std::vector<XWindowView> views;
+    auto* display = connection();
+    if (display == nullptr)
+        return views;
+
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) == 0)
+        return views;
+
+    const long self = (long) ::getpid();
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        if (pidOf (display, children[i]) != self)
+            continue;
+        auto view = viewOf (display, children[i]);
+        if (view.viewable)
+            views.push_back (view);
+    }
+    if (children != nullptr)
+        XFree (children);
+    return views;
+}
+
+int countViewableWindowsTitled (const juce::String& title)
+{
+    int count = 0;
+    for (const auto& view : viewableWindowsOfThisProcess())
+        count += view.title == title ? 1 : 0;
+    return count;
+}
+
+void movePointerTo (juce::Point<int> screenPosition)
+{
+    auto* display = connection();
+    if (display == nullptr)
+        return;
+    XWarpPointer (display, None, DefaultRootWindow (display), 0, 0, 0, 0, screenPosition.x, screenPosition.y);
+    XSync (display, False);
+}
+} // namespace QrvTest
