@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <memory>
+#include <vector>
 
 // Owner of the pictures every editor of this family of units draws: the knob
 // film strip and the lit and unlit switch lamps, decoded at construction and
@@ -15,6 +16,13 @@
 class ImageManager
 {
 public:
+    // One embedded PNG file.
+    struct EmbeddedPicture
+    {
+        const char* data;
+        int size;
+    };
+
     ImageManager();
     virtual ~ImageManager();
 
@@ -28,8 +36,14 @@ public:
     std::unique_ptr<juce::Image> switchUnlitImage;
 
 protected:
+    // Decodes the common pictures together with the ones a derived class
+    // needs for its first paint, each on its own thread, so the first editor
+    // waits for the slowest picture rather than for all of them in turn.
+    explicit ImageManager (const std::vector<EmbeddedPicture>& alsoNeededAtOnce);
+
     // A picture that does not decode gives a null image, held like any other.
     static std::unique_ptr<juce::Image> loadEmbedded (const char* data, int size);
+    static std::unique_ptr<juce::Image> loadEmbedded (EmbeddedPicture picture);
 
 private:
     JUCE_DECLARE_NON_COPYABLE (ImageManager)

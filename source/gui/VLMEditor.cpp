@@ -70,7 +70,7 @@ VLMEditor::VLMEditor (QRV::PluginProcessor& owner, juce::AudioProcessorValueTree
 
     settingsWindow = std::make_unique<SettingsWindow>();
 
-    imageManager = std::make_shared<VLMImageManager>();
+    imageManager = std::make_shared<VLMImageManager> (isGreenStyle(), currentMeterFace());
     backgroundImage = imageManager->getBackgroundForStyle (isGreenStyle());
     background = std::make_unique<QRV::BackgroundImage> (backgroundImage != nullptr ? *backgroundImage : juce::Image());
 
@@ -236,10 +236,7 @@ void VLMEditor::createMeters()
     meterLeft = std::make_unique<VUMeterComponent>();
     meterRight = std::make_unique<VUMeterComponent>();
 
-    int face = 0;
-    if (auto* meterImage = parameter ("6"))
-        face = nearestInteger (meterImage->convertFrom0to1 (meterImage->getValue()));
-    if (auto* image = imageManager->getMeterImage (face))
+    if (auto* image = imageManager->getMeterImage (currentMeterFace()))
     {
         meterLeft->setImage (*image);
         meterRight->setImage (*image);
@@ -538,6 +535,12 @@ void VLMEditor::showConnectionLost (juce::Component::SafePointer<VLMEditor> edit
 }
 
 //==============================================================================
+int VLMEditor::currentMeterFace() const
+{
+    auto* meterImage = parameter ("6");
+    return meterImage != nullptr ? nearestInteger (meterImage->convertFrom0to1 (meterImage->getValue())) : 0;
+}
+
 bool VLMEditor::isGreenStyle() const
 {
     const auto* raw = apvts.getRawParameterValue (styleParameterId);

@@ -60,6 +60,7 @@ public:
     void connectWithRetries (const juce::String& address, std::function<void (bool connected)> done);
     void applyManualIp (const juce::String& text);
     bool isGreenStyle() const;
+    int currentMeterFace() const;
 
     static juce::String modeName (int index);
     // The name the settings page shows for meter face `index`.

@@ -4,13 +4,8 @@
 
 namespace
 {
-struct EmbeddedPicture
-{
-    const char* data;
-    int size;
-};
-
-constexpr int numMeterFaces = 21;
+using EmbeddedPicture = ImageManager::EmbeddedPicture;
+constexpr int numMeterFaces = VLMImageManager::numMeterFaces;
 using PictureList = std::array<EmbeddedPicture, numMeterFaces>;
 
 // Face i and thumbnail i belong together; the order is the meter menu's. Read
@@ -68,14 +63,40 @@ PictureList embeddedThumbnails()
         { QrvAssets::meter_thumb_20_png, QrvAssets::meter_thumb_20_pngSize },
     } };
 }
+
+EmbeddedPicture embeddedFace (int index)
+{
+    return embeddedFaces()[(size_t) index];
+}
+
+EmbeddedPicture embeddedThumbnail (int index)
+{
+    return embeddedThumbnails()[(size_t) index];
+}
+
+EmbeddedPicture embeddedBackground (bool green)
+{
+    return green ? EmbeddedPicture { QrvAssets::background_green_png, QrvAssets::background_green_pngSize }
+                 : EmbeddedPicture { QrvAssets::background_blue_png, QrvAssets::background_blue_pngSize };
+}
+
+// What an editor's first paint and settings page need from this set.
+std::vector<EmbeddedPicture> neededAtOnce (bool greenStyle, int firstMeterFace)
+{
+    std::vector<EmbeddedPicture> pictures { embeddedBackground (greenStyle) };
+    if (juce::isPositiveAndBelow (firstMeterFace, numMeterFaces))
+        pictures.push_back (embeddedFace (firstMeterFace));
+    for (const auto& thumbnail : embeddedThumbnails())
+        pictures.push_back (thumbnail);
+    return pictures;
+}
 } // namespace
 
-VLMImageManager::VLMImageManager()
+VLMImageManager::VLMImageManager() = default;
+
+VLMImageManager::VLMImageManager (bool greenStyle, int firstMeterFace)
+    : ImageManager (neededAtOnce (greenStyle, firstMeterFace))
 {
-    for (const auto& face : embeddedFaces())
-        addMeterImage (face.data, face.size);
-    for (const auto& thumbnail : embeddedThumbnails())
-        addMeterThumbnail (thumbnail.data, thumbnail.size);
 }
 
 VLMImageManager::~VLMImageManager() = default;
@@ -84,8 +105,7 @@ juce::Image* VLMImageManager::getBackgroundForStyle (bool green)
 {
     auto& background = backgrounds[green ? greenStyle : blueStyle];
     if (background == nullptr)
-        background = green ? loadEmbedded (QrvAssets::background_green_png, QrvAssets::background_green_pngSize)
-                           : loadEmbedded (QrvAssets::background_blue_png, QrvAssets::background_blue_pngSize);
+        background = loadEmbedded (embeddedBackground (green));
     return background.get();
 }
 
@@ -96,25 +116,25 @@ juce::Image* VLMImageManager::getBackgroundImage()
 
 juce::Image* VLMImageManager::getMeterImage (int index) const
 {
-    return meterImages[index];
+    return pictureOnDemand (meterImages, index, embeddedFace);
 }
 
 juce::Image* VLMImageManager::getMeterThumbnail (int index) const
 {
-    return meterThumbnails[index];
+    return pictureOnDemand (meterThumbnails, index, embeddedThumbnail);
 }
 
 int VLMImageManager::getNumMeterImages() const
 {
-    return meterImages.size();
+    return numMeterFaces;
 }
 
-void VLMImageManager::addMeterImage (const char* data, int size)
+juce::Image* VLMImageManager::pictureOnDemand (Pictures& pictures, int index, EmbeddedPicture (*embedded) (int))
 {
-    meterImages.add (loadEmbedded (data, size).release());
-}
-
-void VLMImageManager::addMeterThumbnail (const char* data, int size)
-{
-    meterThumbnails.add (loadEmbedded (data, size).release());
+    if (! juce::isPositiveAndBelow (index, numMeterFaces))
+        return nullptr;
+    auto& picture = pictures[(size_t) index];
+    if (picture == nullptr)
+        picture = loadEmbedded (embedded (index));
+    return picture.get();
 }

@@ -4,16 +4,20 @@
 
 #include <array>
 
-// This unit's pictures on top of the common ones: the 21 meter faces and
-// their menu thumbnails, decoded at construction in face order, and the
-// front-panel background in the green and the blue edition's style, each
-// decoded on its first request (the green one is large) and kept from then
-// on. Getters hand out pointers to pictures this object owns; an index out of
-// range gives nullptr.
+// This unit's pictures on top of the common ones: the 21 meter faces, their
+// menu thumbnails and the front-panel background in the green and the blue
+// edition's style. Each is decoded on its first request and kept from then on;
+// an editor names what its first paint shows (style and meter face), and those
+// are decoded at construction, together with the thumbnails its settings page
+// lists, in parallel with the common pictures. Getters hand out pointers to
+// pictures this object owns; an index out of range gives nullptr.
 class VLMImageManager : public ImageManager
 {
 public:
+    static constexpr int numMeterFaces = 21;
+
     VLMImageManager();
+    VLMImageManager (bool greenStyle, int firstMeterFace);
     ~VLMImageManager() override;
 
     juce::Image* getBackgroundForStyle (bool green);
@@ -26,12 +30,14 @@ private:
     static constexpr int greenStyle = 0;
     static constexpr int blueStyle = 1;
 
-    void addMeterImage (const char* data, int size);
-    void addMeterThumbnail (const char* data, int size);
+    using Pictures = std::array<std::unique_ptr<juce::Image>, numMeterFaces>;
+
+    static juce::Image* pictureOnDemand (Pictures& pictures, int index, EmbeddedPicture (*embedded) (int));
 
     std::array<std::unique_ptr<juce::Image>, 2> backgrounds;
-    juce::OwnedArray<juce::Image> meterImages;
-    juce::OwnedArray<juce::Image> meterThumbnails;
+    // Filled on demand by the const getters.
+    mutable Pictures meterImages;
+    mutable Pictures meterThumbnails;
 
     JUCE_DECLARE_NON_COPYABLE (VLMImageManager)
 };

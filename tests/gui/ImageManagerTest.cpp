@@ -5,6 +5,10 @@
 
 #include "gui/VLMImageManager.h"
 
+#include <QrvAssets.h>
+
+#include <cstring>
+
 #include <limits>
 
 namespace
@@ -177,4 +181,45 @@ TEST (ImageManager, WorksThroughTheBaseClass)
     EXPECT_EQ (images->getMeterImage (numFaces), nullptr);
     ASSERT_NE (images->getBackgroundImage(), nullptr);
     EXPECT_EQ (images->getBackgroundImage()->getWidth(), 5705);
+}
+
+// An editor's manager decodes what its first paint shows at once, the rest
+// when first asked for: a face nobody showed yet is not in the image cache.
+TEST (ImageManager, FacesNotShownYetAreDecodedOnFirstRequest)
+{
+    juce::ImageCache::releaseUnusedImages();
+    const auto cachedPixels = [] (int face) {
+        int size = 0;
+        const auto name = "meter_face_" + juce::String (face).paddedLeft ('0', 2) + "_png";
+        const auto* data = QrvAssets::getNamedResource (name.toRawUTF8(), size);
+        return juce::ImageCache::getFromHashCode ((juce::int64) (juce::pointer_sized_int) data).isValid();
+    };
+
+    VLMImageManager images (false, 3);
+    EXPECT_TRUE (cachedPixels (3));
+    EXPECT_FALSE (cachedPixels (11));
+    expectSize (images.getMeterImage (11), 800, 480, "face 11");
+    EXPECT_TRUE (cachedPixels (11));
+    EXPECT_EQ (images.getMeterImage (11), images.getMeterImage (11));
+}
+
+// Decoding several pictures at once gives the pixels decoding them in turn gives.
+TEST (ImageManager, PicturesDecodedTogetherMatchThoseDecodedInTurn)
+{
+    juce::ImageCache::releaseUnusedImages();
+    VLMImageManager images (true, 0);
+    const auto expectSame = [] (const juce::Image& decoded, const char* data, int size, const char* what) {
+        const auto inTurn = juce::ImageFileFormat::loadFrom (data, (size_t) size);
+        ASSERT_EQ (decoded.getBounds(), inTurn.getBounds()) << what;
+        ASSERT_EQ (decoded.getFormat(), inTurn.getFormat()) << what;
+        const juce::Image::BitmapData a (decoded, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData b (inTurn, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < decoded.getHeight(); y += 97)
+            EXPECT_EQ (std::memcmp (a.getLinePointer (y), b.getLinePointer (y), (size_t) a.lineStride), 0) << what << " row " << y;
+    };
+    expectSame (*images.knobStripImage, QrvAssets::knob_strip_png, QrvAssets::knob_strip_pngSize, "knob strip");
+    expectSame (*images.switchLitImage, QrvAssets::switch_lit_png, QrvAssets::switch_lit_pngSize, "lit lamp");
+    expectSame (*images.getBackgroundForStyle (true), QrvAssets::background_green_png, QrvAssets::background_green_pngSize,
+                "green background");
+    expectSame (*images.getMeterThumbnail (20), QrvAssets::meter_thumb_20_png, QrvAssets::meter_thumb_20_pngSize, "thumbnail 20");
 }
