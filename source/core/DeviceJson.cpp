@@ -1,5 +1,6 @@
 #include "core/DeviceJson.h"
 
+#include "core/UnitParameters.h"
 #include "platform/Ipv4Address.h"
 
 #include <cmath>
@@ -176,7 +177,7 @@ void DeviceJson::readKnobs (const juce::var& knobs, Report& report)
             return;
         }
 
-        if (hasParameter (position))
+        if (UnitParameters::exists (position))
             report.knobs.push_back (*pair);
     }
 
@@ -268,11 +269,6 @@ int DeviceJson::clampToInt (double value) noexcept
     constexpr auto lowest = static_cast<double> (std::numeric_limits<int>::min());
     constexpr auto highest = static_cast<double> (std::numeric_limits<int>::max());
     return static_cast<int> (juce::jlimit (lowest, highest, value)); // cuts towards zero
-}
-
-bool DeviceJson::hasParameter (int number) noexcept
-{
-    return number >= 0 && number <= lastParameterNumber && number != 4 && number != 9 && number != 13;
 }
 
 //==============================================================================

@@ -90,7 +90,6 @@ public:
     static constexpr int maxMantissaDigits = 18; // below int64 overflow in the parser
     static constexpr int maxExponentDigits = 4;  // below int overflow in the parser
     static constexpr double maxUnitValue = 65535.0;
-    static constexpr int lastParameterNumber = 22;
 
     // Reads a knobs text, a meter text or a text holding both.
     // Refused before parsing: an empty text, one over maxTextBytes, one nested
@@ -110,8 +109,6 @@ public:
     // True when both texts are IPv4 addresses and the same one. An empty or
     // malformed address never matches.
     static bool isSameAddress (const juce::String& senderIp, const juce::String& deviceIp);
-
-    static bool hasParameter (int number) noexcept;
 
 private:
     static TextCheck checkBeforeParsing (const juce::String& text);

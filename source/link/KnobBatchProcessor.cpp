@@ -1,5 +1,6 @@
 #include "link/KnobBatchProcessor.h"
 
+#include "core/UnitParameters.h"
 #include "platform/StopSignal.h"
 #include "platform/TcpConnection.h"
 #include "qrv_tcp_ip/TcpIp.h"
@@ -10,7 +11,6 @@
 
 namespace
 {
-constexpr float balanceLimit = 3.0f;
 constexpr int maxParameterIdLength = 2;
 
 // The unit's parameter numbers, in decimal: anything else would change the
@@ -145,8 +145,7 @@ void KnobBatchProcessor::sendHttpGet (const juce::String& address, int port, con
 //==============================================================================
 juce::String KnobBatchProcessor::buildBalancePath (float value)
 {
-    const auto clamped = value >= -balanceLimit ? (value < balanceLimit ? value : balanceLimit) : -balanceLimit;
-    const auto rounded = withoutNegativeZero (std::round (clamped * 2.0f) * 0.5f);
+    const auto rounded = QRV::UnitParameters::snapBalance (value);
 
     auto stream = classicStream();
     stream.setf (std::ios_base::fixed, std::ios_base::floatfield);

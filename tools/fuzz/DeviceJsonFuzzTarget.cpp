@@ -3,6 +3,7 @@
 // each text. Besides crashes and sanitizer reports, it traps on any report
 // that breaks what the processor relies on. Built by scripts/fuzz-device-json.sh.
 #include "core/DeviceJson.h"
+#include "core/UnitParameters.h"
 #include "link/UdpStreamHub.h"
 
 #include <cmath>
@@ -13,6 +14,7 @@
 namespace
 {
 using QRV::DeviceJson;
+using QRV::UnitParameters;
 
 void require (bool condition)
 {
@@ -35,7 +37,7 @@ void checkReport (const DeviceJson::Report& report)
     int previous = -1;
     for (const auto& knob : report.knobs)
     {
-        require (DeviceJson::hasParameter (knob.number));
+        require (UnitParameters::exists (knob.number));
         require (knob.number > previous);
         require (std::isfinite (knob.unitValue));
         require (std::abs (knob.unitValue) <= static_cast<float> (DeviceJson::maxUnitValue));
