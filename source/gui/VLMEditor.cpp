@@ -16,7 +16,8 @@
 
 namespace
 {
-const juce::String versionText ("2.7.2");
+// The project's version, as the build gives it to every format.
+const juce::String versionText (JucePlugin_VersionString);
 const juce::String styleParameterId (QRV::UnitParameters::styleParameterId);
 const juce::String modeId = QRV::UnitParameters::idOf (QRV::UnitParameters::mode);
 const juce::String meterImageId = QRV::UnitParameters::idOf (QRV::UnitParameters::meterImage);
