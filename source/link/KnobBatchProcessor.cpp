@@ -2,8 +2,7 @@
 
 #include "core/UnitParameters.h"
 #include "platform/StopSignal.h"
-#include "platform/TcpConnection.h"
-#include "qrv_tcp_ip/TcpIp.h"
+#include "qrv_tcp_ip/HttpExchange.h"
 
 #include <cmath>
 #include <locale>
@@ -126,20 +125,12 @@ juce::String KnobBatchProcessor::takeNextPath (juce::String& address, int& port)
 void KnobBatchProcessor::sendHttpGet (const juce::String& address, int port, const juce::String& path,
                                       const QRV::Platform::StopSignal& stop)
 {
-    using QRV::Platform::TcpConnection;
-
-    TcpConnection connection;
-    if (connection.connect (address.toStdString(), port, connectTimeoutMs, &stop) != TcpConnection::Result::ok)
-        return;
-
-    if (connection.send (QRV::TcpIp::buildRequest (path, address), connectTimeoutMs, &stop) != TcpConnection::Result::ok)
-        return;
-
     // The reply is not examined; waiting for it keeps one request per unit
     // under way, and the limits keep a silent or trickling unit from holding
     // the slot for long.
     std::string discarded;
-    connection.readUntilClosed (discarded, { replyIdleMs, replyOverallMs, maxReplyBytes }, &stop);
+    QRV::HttpExchange::get (address, port, path, { connectTimeoutMs, { replyIdleMs, replyOverallMs, maxReplyBytes } },
+                            discarded, &stop);
 }
 
 //==============================================================================
