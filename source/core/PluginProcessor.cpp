@@ -2,9 +2,11 @@
 
 #include "core/IdentifyBlinker.h"
 #include "core/InstanceRegistry.h"
+#include "core/LeadingNumber.h"
 #include "core/StreamingUnitListener.h"
 #include "gui/WrappedVLMEditor.h"
 #include "link/UDPReceiver.h"
+#include "link/UnitDatagram.h"
 #include "core/DeviceJson.h"
 #include "core/DeviceList.h"
 #include "core/DeviceValueScaling.h"
@@ -176,30 +178,8 @@ void PluginProcessor::buildLayoutTables()
 
 int PluginProcessor::parseHttpPort (const char* text)
 {
-    if (text == nullptr)
-        return defaultHttpPort;
-
-    // atol's reading: leading white space, an optional sign, the leading digits.
-    // Accumulation stops once the value is out of range, so no text overflows.
-    while (*text == ' ' || (*text >= '\t' && *text <= '\r'))
-        ++text;
-
-    bool negative = false;
-    if (*text == '+' || *text == '-')
-        negative = (*text++ == '-');
-
-    long value = 0;
-    for (; *text >= '0' && *text <= '9'; ++text)
-    {
-        value = value * 10 + (*text - '0');
-        if (value > 65535)
-            return defaultHttpPort;
-    }
-
-    if (negative || value < 1)
-        return defaultHttpPort;
-
-    return static_cast<int> (value);
+    const auto value = LeadingNumber::read (text, 65535);
+    return value >= 1 && value <= 65535 ? static_cast<int> (value) : defaultHttpPort;
 }
 
 void PluginProcessor::setupDeviceLink()
@@ -239,9 +219,7 @@ void PluginProcessor::setStartingState()
     auto& state = apvts.state;
     state.setProperty (DEVICE_NAME, "VELMOR", nullptr);
     state.setProperty (DEVICE_FINDER_SEARCHING, true, nullptr);
-    state.setProperty (DEVICE_IP, juce::String(), nullptr);
-    state.setProperty (DEVICE_PORT, 0, nullptr);
-    state.setProperty (CONNECTION, false, nullptr);
+    clearBinding (state);
 }
 
 //==============================================================================
@@ -582,9 +560,7 @@ void PluginProcessor::rescanDevices()
     resyncArmed = false;
     lastReconnectAttempt = 0;
     state.setProperty (DEVICE_FINDER_SEARCHING, true, nullptr);
-    state.setProperty (DEVICE_IP, juce::String(), nullptr);
-    state.setProperty (DEVICE_PORT, 0, nullptr);
-    state.setProperty (CONNECTION, false, nullptr);
+    clearBinding (state);
 
     // A search already running is superseded: its result will be dropped.
     ++searchGeneration;
@@ -890,12 +866,19 @@ void PluginProcessor::releaseDevice (juce::ValueTree& state, bool keep, const ju
     if (keep)
         return;
 
-    state.setProperty (DEVICE_IP, juce::String(), nullptr);
-    state.setProperty (DEVICE_PORT, 0, nullptr);
-    state.setProperty (CONNECTION, false, nullptr);
+    clearBinding (state);
     state.setProperty (DEVICE_FINDER_RESULT, -1, nullptr);
     if (serial.isNotEmpty())
         state.setProperty (SERIAL, serial, nullptr);
+}
+
+void PluginProcessor::clearBinding (juce::ValueTree& state)
+{
+    // In this order: listeners of DEVICE_IP see the port and the connection
+    // of the unit being let go.
+    state.setProperty (DEVICE_IP, juce::String(), nullptr);
+    state.setProperty (DEVICE_PORT, 0, nullptr);
+    state.setProperty (CONNECTION, false, nullptr);
 }
 
 void PluginProcessor::pruneDeviceList (juce::ValueTree& state, const juce::String& address, const juce::String& serial)
@@ -1098,9 +1081,7 @@ void PluginProcessor::applyBypassChange (bool bypassed)
         savedSerial = state[SERIAL].toString();
 
     ++searchGeneration; // a search under way must not bind the unit again
-    state.setProperty (DEVICE_IP, juce::String(), nullptr);
-    state.setProperty (DEVICE_PORT, 0, nullptr);
-    state.setProperty (CONNECTION, false, nullptr);
+    clearBinding (state);
     state.setProperty (DEVICE_FINDER_SEARCHING, false, nullptr);
 }
 
@@ -1262,7 +1243,7 @@ void PluginProcessor::valueTreePropertyChanged (juce::ValueTree& tree, const juc
 
 void PluginProcessor::handleDeviceJson (const juce::String& jsonText, const juce::String& senderIp)
 {
-    if (jsonText.isEmpty() || ! DeviceJson::isSameAddress (senderIp, deviceIp()))
+    if (jsonText.isEmpty() || ! UnitDatagram::isSameAddress (senderIp, deviceIp()))
         return;
 
     const auto report = DeviceJson::read (jsonText);

@@ -252,6 +252,7 @@ private:
     void askToDiscardSettings (const juce::String& address, const juce::String& serial, int port,
                                const juce::String& rememberedSerial);
     void setStartingState();
+    static void clearBinding (juce::ValueTree& state);
     void passThrough (juce::AudioBuffer<float>& buffer);
 
     void timerCallback() override;

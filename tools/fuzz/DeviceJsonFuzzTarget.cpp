@@ -4,6 +4,7 @@
 // that breaks what the processor relies on. Built by scripts/fuzz-device-json.sh.
 #include "core/DeviceJson.h"
 #include "core/UnitParameters.h"
+#include "link/UnitDatagram.h"
 #include "link/UdpStreamHub.h"
 
 #include <cmath>
@@ -15,6 +16,7 @@ namespace
 {
 using QRV::DeviceJson;
 using QRV::UnitParameters;
+using QRV::UnitDatagram;
 
 void require (bool condition)
 {
@@ -72,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     // The receiver's path: Latin-1 text, cut into the two stored texts.
     const auto text = QRV::UdpStreamHub::decodeDatagram (bytes, size);
-    if (const auto parts = DeviceJson::splitDatagram (text))
+    if (const auto parts = UnitDatagram::split (text))
     {
         require (parts->knobsText.endsWith ("]]}"));
         require (parts->meterText.startsWithChar ('{'));
