@@ -10,7 +10,7 @@ juce_set_vst2_sdk_path("${PROJECT_SOURCE_DIR}/formats/vst2/sdk")
 juce_add_plugin(Velmorav2
     PRODUCT_NAME "Velmorav2"
     COMPANY_NAME "Quorvane"
-    VERSION 2.7.2
+    VERSION ${PROJECT_VERSION}
     DESCRIPTION "A remote Control for the Quorvane Velmora by Quorvane"
     PLUGIN_MANUFACTURER_CODE Manu
     PLUGIN_CODE VlmR

@@ -1,6 +1,7 @@
 #include "qrv_device_finder/DeviceFinder.h"
 
 #include "core/DeviceList.h"
+#include "core/LeadingNumber.h"
 #include "link/MessageThreadWrite.h"
 
 #include "core/Identifiers.h"
@@ -17,23 +18,6 @@ namespace
     const juce::String serialMarker { "SNR: \"" };
 
     bool isStopped (const Platform::StopSignal* stop) { return stop != nullptr && stop->isStopRequested(); }
-
-    // atol's reading of a short text: leading white space, a sign, the digits.
-    long leadingNumber (const juce::String& text)
-    {
-        auto p = text.getCharPointer();
-        while (! p.isEmpty() && p.isWhitespace())
-            ++p;
-
-        bool negative = false;
-        if (*p == '+' || *p == '-')
-            negative = (p.getAndAdvance() == '-');
-
-        long value = 0;
-        for (; *p >= '0' && *p <= '9'; ++p)
-            value = value * 10 + (long) (*p - '0');
-        return negative ? -value : value;
-    }
 }
 
 DeviceFinder::DeviceFinder (TcpIp& client, Broadcast& broadcaster, juce::ValueTree& tree)
@@ -232,28 +216,40 @@ int DeviceFinder::probeForMessage (const Platform::StopSignal* stop)
 }
 
 //==============================================================================
-int DeviceFinder::CheckRightDevice (const Platform::StopSignal* stop)
+DeviceFinder::InfoPage DeviceFinder::fetchInfoPage (const juce::String& address, const InfoPageCheck& check,
+                                                    std::optional<HttpReply>& reply, const Platform::StopSignal* stop)
 {
     juce::String text;
-    if (tcpIp.httpGetStatus ("/dinfo", deviceIp(), text, stop) < 0)
-        return requestFailed;
+    if (tcpIp.httpGetStatus ("/dinfo", address, text, stop) < 0)
+        return InfoPage::requestFailed;
 
-    const HttpReply reply (text);
-    const bool found404 = reply.mentions ("404");
-    const bool tooShort = reply.length() < minPageLength;
-    if (found404 || tooShort)
+    reply.emplace (text);
+    const bool notFound = reply->mentions (check.notFoundMark);
+    const bool tooShort = reply->length() < minPageLength;
+    if (! notFound && ! tooShort)
+        return InfoPage::fetched;
+
+    const auto probe = probeForMessage (stop);
+    const juce::String prefix = juce::String ("Error in ") + check.caller;
+    if (notFound)
+        log (101, prefix + ", find 404" + (check.probeInNotFoundLine ? " " + juce::String (probe) : juce::String()), __LINE__);
+    if (tooShort)
+        log (101, prefix + ", length is " + juce::String (reply->length()) + " returned = " + text + " " + juce::String (probe),
+             __LINE__);
+    return InfoPage::rejected;
+}
+
+int DeviceFinder::CheckRightDevice (const Platform::StopSignal* stop)
+{
+    std::optional<HttpReply> reply;
+    switch (fetchInfoPage (deviceIp(), { "CheckRightDevice", "404", false }, reply, stop))
     {
-        const auto probe = probeForMessage (stop);
-        if (found404)
-            log (101, "Error in CheckRightDevice, find 404", __LINE__);
-        if (tooShort)
-            log (101, "Error in CheckRightDevice, length is " + juce::String (reply.length()) + " returned = " + text + " "
-                          + juce::String (probe),
-                 __LINE__);
-        return wrongAnswer;
+        case InfoPage::requestFailed: return requestFailed;
+        case InfoPage::rejected:      return wrongAnswer;
+        case InfoPage::fetched:       break;
     }
 
-    const auto page = reply.body();
+    const auto page = reply->body();
     const auto name = deviceName();
     if (name.isNotEmpty() && ! page.contains (name))
         return wrongAnswer;
@@ -266,26 +262,11 @@ int DeviceFinder::CheckRightDevice (const Platform::StopSignal* stop)
 
 juce::String DeviceFinder::GetSerialFromDevice (const juce::String& address, const Platform::StopSignal* stop)
 {
-    juce::String text;
-    if (tcpIp.httpGetStatus ("/dinfo", address, text, stop) < 0)
+    std::optional<HttpReply> reply;
+    if (fetchInfoPage (address, { "GetSerialFromDevice", "Error 404", true }, reply, stop) != InfoPage::fetched)
         return errorText;
 
-    const HttpReply reply (text);
-    const bool found404 = reply.mentions ("Error 404");
-    const bool tooShort = reply.length() < minPageLength;
-    if (found404 || tooShort)
-    {
-        const auto probe = probeForMessage (stop);
-        if (found404)
-            log (101, "Error in GetSerialFromDevice, find 404 " + juce::String (probe), __LINE__);
-        if (tooShort)
-            log (101, "Error in GetSerialFromDevice, length is " + juce::String (reply.length()) + " returned = " + text + " "
-                          + juce::String (probe),
-                 __LINE__);
-        return errorText;
-    }
-
-    return serialFromPage (reply);
+    return serialFromPage (*reply);
 }
 
 int DeviceFinder::GetPortFromDevice (const juce::String& address, const Platform::StopSignal* stop)
@@ -357,7 +338,7 @@ int DeviceFinder::portFromPage (const HttpReply& reply)
         return portFailed;
 
     // The digits stand after the name, its closing quote, the colon and a space.
-    const auto port = leadingNumber (page.substring (marker + 7, marker + 12));
+    const auto port = LeadingNumber::read (page.substring (marker + 7, marker + 12).toRawUTF8(), 65535);
     return port >= 1 && port <= 65535 ? (int) port : portFailed;
 }
 

@@ -6,6 +6,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <utility>
+#include <optional>
 #include <vector>
 
 namespace QRV
@@ -98,9 +99,26 @@ private:
         bool keepsPortOf (const juce::String& other) const { return other.isNotEmpty() && other == address && port > 0; }
     };
 
+    // How a "/dinfo" fetch is judged and logged by the call that makes it.
+    struct InfoPageCheck
+    {
+        const char* caller;        // names the call in the log
+        const char* notFoundMark;  // an error page mentions this
+        bool probeInNotFoundLine;  // the error page's log line carries the probe's result
+    };
+
+    enum class InfoPage
+    {
+        fetched,
+        requestFailed,
+        rejected   // an error page, or too short to be the unit's (logged)
+    };
+
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
     void valueTreeRedirected (juce::ValueTree& tree) override;
 
+    InfoPage fetchInfoPage (const juce::String& address, const InfoPageCheck& check, std::optional<HttpReply>& reply,
+                            const Platform::StopSignal* stop);
     int findDeviceByBroadcast (juce::String& chosenAddress, const Platform::StopSignal* stop);
     int chooseAmongSeveral (const std::vector<std::pair<juce::String, juce::String>>& pairs, juce::String& chosenAddress,
                             const Platform::StopSignal* stop);

@@ -3,6 +3,7 @@
 #include "core/Identifiers.h"
 #include "link/DiagnosticLog.h"
 #include "platform/TcpConnection.h"
+#include "qrv_tcp_ip/HttpExchange.h"
 
 namespace QRV
 {
@@ -103,21 +104,14 @@ int TcpIp::request (const juce::String& page, const juce::String& host, juce::St
         return requestInvalid;
 
     const auto limits = getTimeouts();
-    Platform::TcpConnection connection;
-
-    // The address check is part of the connect: a name or a malformed text
-    // never leads to a look-up, only to "no connection".
-    if (connection.connect (host.toStdString(), httpPort, limits.connectMs, stop) != Platform::TcpConnection::Result::ok)
-        return requestNoConnection;
-
-    if (connection.send (buildRequest (page, host), limits.connectMs, stop) != Platform::TcpConnection::Result::ok)
-        return requestSendFailed;
-
-    // However the read ends (the unit closes, goes quiet, trickles past the
-    // overall deadline or sends too much), what came is the answer.
     std::string received;
-    connection.readUntilClosed (received, { limits.readIdleMs, limits.readOverallMs, maxResponseBytes }, stop);
-    connection.close();
+    const auto result = HttpExchange::get (host, httpPort, page,
+                                           { limits.connectMs, { limits.readIdleMs, limits.readOverallMs, maxResponseBytes } },
+                                           received, stop);
+    if (result == HttpExchange::Result::noConnection)
+        return requestNoConnection;
+    if (result == HttpExchange::Result::sendFailed)
+        return requestSendFailed;
 
     response = decodeResponse (received);
     keepLastResponse (response);
@@ -220,7 +214,7 @@ TcpIp::Timeouts TcpIp::getTimeouts() const
 
 std::string TcpIp::buildRequest (const juce::String& page, const juce::String& host)
 {
-    return ("GET " + page + " HTTP/1.1\r\n" + "Host: " + host + "\r\n" + "Connection: close\r\n\r\n").toStdString();
+    return HttpExchange::buildRequest (page, host);
 }
 
 juce::String TcpIp::decodeResponse (const std::string& bytes)

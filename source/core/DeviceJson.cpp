@@ -1,6 +1,6 @@
 #include "core/DeviceJson.h"
 
-#include "platform/Ipv4Address.h"
+#include "core/UnitParameters.h"
 
 #include <cmath>
 #include <limits>
@@ -176,7 +176,7 @@ void DeviceJson::readKnobs (const juce::var& knobs, Report& report)
             return;
         }
 
-        if (hasParameter (position))
+        if (UnitParameters::exists (position))
             report.knobs.push_back (*pair);
     }
 
@@ -268,38 +268,5 @@ int DeviceJson::clampToInt (double value) noexcept
     constexpr auto lowest = static_cast<double> (std::numeric_limits<int>::min());
     constexpr auto highest = static_cast<double> (std::numeric_limits<int>::max());
     return static_cast<int> (juce::jlimit (lowest, highest, value)); // cuts towards zero
-}
-
-bool DeviceJson::hasParameter (int number) noexcept
-{
-    return number >= 0 && number <= lastParameterNumber && number != 4 && number != 9 && number != 13;
-}
-
-//==============================================================================
-std::optional<DeviceJson::DatagramParts> DeviceJson::splitDatagram (const juce::String& datagramText)
-{
-    const auto cut = datagramText.indexOf ("]],");
-    if (cut < 0)
-        return std::nullopt;
-
-    // The comma after "]]" is followed by one space in the unit's datagram;
-    // both are dropped.
-    return DatagramParts { datagramText.substring (0, cut + 2) + "}",
-                           "{" + datagramText.substring (cut + 4) };
-}
-
-//==============================================================================
-std::optional<std::uint32_t> DeviceJson::parseIpv4 (const juce::String& text)
-{
-    std::uint32_t address = 0;
-    if (! Platform::Ipv4Address::parse (text.toStdString(), address))
-        return std::nullopt;
-    return address;
-}
-
-bool DeviceJson::isSameAddress (const juce::String& senderIp, const juce::String& deviceIp)
-{
-    const auto sender = parseIpv4 (senderIp);
-    return sender.has_value() && sender == parseIpv4 (deviceIp);
 }
 } // namespace QRV

@@ -15,9 +15,9 @@ namespace QRV
 // and range before it is used. Nothing here touches the state tree; the
 // processor applies what comes out.
 //
-// The datagram: {"knobs":[[v0,f0],[v1,f1],...], "comp":[m0,m1]}. The receiver
-// cuts it into a knobs text {"knobs":[...]} and a meter text {"comp":...}
-// (splitDatagram); read() takes either text, or one holding both.
+// The receiver cuts the unit's datagram into a knobs text {"knobs":[...]} and
+// a meter text {"comp":...} (UnitDatagram); read() takes either text, or one
+// holding both.
 class DeviceJson
 {
 public:
@@ -78,19 +78,11 @@ public:
         bool endsStartUp() const noexcept { return knobsOutcome == KnobsOutcome::complete; }
     };
 
-    // The two texts the receiver stores for one datagram.
-    struct DatagramParts
-    {
-        juce::String knobsText;  // up to and including the first "]]", then "}"
-        juce::String meterText;  // "{", then from four characters after that "]]"
-    };
-
     static constexpr int maxTextBytes = 16384;   // a full report is well under 1 KiB
     static constexpr int maxNestingDepth = 3;    // object, knobs array, pair
     static constexpr int maxMantissaDigits = 18; // below int64 overflow in the parser
     static constexpr int maxExponentDigits = 4;  // below int overflow in the parser
     static constexpr double maxUnitValue = 65535.0;
-    static constexpr int lastParameterNumber = 22;
 
     // Reads a knobs text, a meter text or a text holding both.
     // Refused before parsing: an empty text, one over maxTextBytes, one nested
@@ -98,20 +90,6 @@ public:
     // run longer than the parser can add up without overflow, and a '-' not
     // followed by a digit.
     static Report read (const juce::String& jsonText);
-
-    // Cuts a datagram at its first "]],"; none when it has no "]],".
-    static std::optional<DatagramParts> splitDatagram (const juce::String& datagramText);
-
-    // A dotted IPv4 address (four decimal parts 0..255, no leading zeros, no
-    // other characters) as a 32-bit number in network order of its parts;
-    // none for anything else.
-    static std::optional<std::uint32_t> parseIpv4 (const juce::String& text);
-
-    // True when both texts are IPv4 addresses and the same one. An empty or
-    // malformed address never matches.
-    static bool isSameAddress (const juce::String& senderIp, const juce::String& deviceIp);
-
-    static bool hasParameter (int number) noexcept;
 
 private:
     static TextCheck checkBeforeParsing (const juce::String& text);

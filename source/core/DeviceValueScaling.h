@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/UnitParameters.h"
+
 #include <optional>
 
 namespace QRV
@@ -9,9 +11,6 @@ namespace QRV
 class DeviceValueScaling
 {
 public:
-    static constexpr int modeNumber = 10;
-    static constexpr int dualMonoModeOffset = 12;
-
     // The value the unit is sent for a parameter value in its own range, or
     // nothing for numbers the unit is never sent and for non-finite values.
     static std::optional<float> toDevice (int number, float value, bool dualMono);
@@ -23,8 +22,5 @@ public:
 
     // Nearest whole number, halves away from zero; never "-0".
     static float roundToWhole (float value);
-
-    static bool isBoolNumber (int number) { return number == 5 || number == 14 || number == 22; }
-    static bool hasParameter (int number) { return number >= 0 && number <= 22 && number != 4 && number != 9 && number != 13; }
 };
 } // namespace QRV

@@ -2,6 +2,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include "core/UnitParameters.h"
+
 #include <array>
 #include <atomic>
 #include <functional>
@@ -15,7 +17,7 @@ namespace QRV
 class ParameterHandOff : private juce::Timer
 {
 public:
-    static constexpr int numSlots = 23;
+    static constexpr int numSlots = UnitParameters::count;
     using Receiver = std::function<void (int number, float value)>;
     using Gate = std::function<bool()>;
 

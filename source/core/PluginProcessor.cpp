@@ -2,12 +2,15 @@
 
 #include "core/IdentifyBlinker.h"
 #include "core/InstanceRegistry.h"
+#include "core/LeadingNumber.h"
 #include "core/StreamingUnitListener.h"
 #include "gui/WrappedVLMEditor.h"
 #include "link/UDPReceiver.h"
+#include "link/UnitDatagram.h"
 #include "core/DeviceJson.h"
 #include "core/DeviceList.h"
 #include "core/DeviceValueScaling.h"
+#include "core/UnitParameters.h"
 #include "platform/Clock.h"
 #include "platform/Folders.h"
 #include "platform/Ipv4Address.h"
@@ -25,7 +28,7 @@ namespace QRV
 {
 namespace
 {
-    const juce::String styleParameterId { "vlm_style_green" };
+    const juce::String styleParameterId { UnitParameters::styleParameterId };
 
     // No unit address is built in: a made-up default would send unasked
     // datagrams on every network where no unit answers a broadcast.
@@ -129,11 +132,11 @@ juce::AudioProcessorValueTreeState::ParameterLayout PluginProcessor::createParam
     for (const auto& row : knobRows)
         addFloatParameter (layout, row.number, row.name, row.maximum);
 
-    addBoolParameter (layout, 14, "Bypass");
-    addBoolParameter (layout, 5, "Autogain");
-    addBoolParameter (layout, 22, "Dual Mono");
-    addIntParameter (layout, 6, "Meter Image", 20, 0);
-    addIntParameter (layout, 7, "Display Brightness", 15, 8);
+    addBoolParameter (layout, UnitParameters::bypass, "Bypass");
+    addBoolParameter (layout, UnitParameters::autogain, "Autogain");
+    addBoolParameter (layout, UnitParameters::dualMono, "Dual Mono");
+    addIntParameter (layout, UnitParameters::meterImage, "Meter Image", 20, 0);
+    addIntParameter (layout, UnitParameters::brightness, "Display Brightness", 15, 8);
 
     layout.add (std::make_unique<juce::AudioParameterBool> (
         juce::ParameterID { styleParameterId, 1 }, "Device Style (Green)", true,
@@ -175,30 +178,8 @@ void PluginProcessor::buildLayoutTables()
 
 int PluginProcessor::parseHttpPort (const char* text)
 {
-    if (text == nullptr)
-        return defaultHttpPort;
-
-    // atol's reading: leading white space, an optional sign, the leading digits.
-    // Accumulation stops once the value is out of range, so no text overflows.
-    while (*text == ' ' || (*text >= '\t' && *text <= '\r'))
-        ++text;
-
-    bool negative = false;
-    if (*text == '+' || *text == '-')
-        negative = (*text++ == '-');
-
-    long value = 0;
-    for (; *text >= '0' && *text <= '9'; ++text)
-    {
-        value = value * 10 + (*text - '0');
-        if (value > 65535)
-            return defaultHttpPort;
-    }
-
-    if (negative || value < 1)
-        return defaultHttpPort;
-
-    return static_cast<int> (value);
+    const auto value = LeadingNumber::read (text, 65535);
+    return value >= 1 && value <= 65535 ? static_cast<int> (value) : defaultHttpPort;
 }
 
 void PluginProcessor::setupDeviceLink()
@@ -238,9 +219,7 @@ void PluginProcessor::setStartingState()
     auto& state = apvts.state;
     state.setProperty (DEVICE_NAME, "VELMOR", nullptr);
     state.setProperty (DEVICE_FINDER_SEARCHING, true, nullptr);
-    state.setProperty (DEVICE_IP, juce::String(), nullptr);
-    state.setProperty (DEVICE_PORT, 0, nullptr);
-    state.setProperty (CONNECTION, false, nullptr);
+    clearBinding (state);
 }
 
 //==============================================================================
@@ -381,14 +360,14 @@ void PluginProcessor::restoreFromXml (const juce::XmlElement& xml, bool valuesAp
     if (! valuesApplied)
         applyRestoredValues (xml);
 
-    migratePropertyToParameter (BRIGHTNESS_SCREEN_LED, "7");
-    migratePropertyToParameter (METER_IMAGE_INDEX, "6");
+    migratePropertyToParameter (BRIGHTNESS_SCREEN_LED, UnitParameters::idOf (UnitParameters::brightness));
+    migratePropertyToParameter (METER_IMAGE_INDEX, UnitParameters::idOf (UnitParameters::meterImage));
 
     // Values that arrived on other threads meanwhile (a restore's own among
     // them) are applied before the Dual Mono state is taken from the restored
     // parameter.
     parameterHandOff.deliverPending();
-    if (auto* dualMonoParameter = apvts.getParameter ("22"))
+    if (auto* dualMonoParameter = apvts.getParameter (UnitParameters::idOf (UnitParameters::dualMono)))
     {
         dualMono.store (dualMonoParameter->getValue() >= 0.5f);
         state.setProperty (DUAL_MONO, dualMono.load(), nullptr);
@@ -581,9 +560,7 @@ void PluginProcessor::rescanDevices()
     resyncArmed = false;
     lastReconnectAttempt = 0;
     state.setProperty (DEVICE_FINDER_SEARCHING, true, nullptr);
-    state.setProperty (DEVICE_IP, juce::String(), nullptr);
-    state.setProperty (DEVICE_PORT, 0, nullptr);
-    state.setProperty (CONNECTION, false, nullptr);
+    clearBinding (state);
 
     // A search already running is superseded: its result will be dropped.
     ++searchGeneration;
@@ -889,12 +866,19 @@ void PluginProcessor::releaseDevice (juce::ValueTree& state, bool keep, const ju
     if (keep)
         return;
 
-    state.setProperty (DEVICE_IP, juce::String(), nullptr);
-    state.setProperty (DEVICE_PORT, 0, nullptr);
-    state.setProperty (CONNECTION, false, nullptr);
+    clearBinding (state);
     state.setProperty (DEVICE_FINDER_RESULT, -1, nullptr);
     if (serial.isNotEmpty())
         state.setProperty (SERIAL, serial, nullptr);
+}
+
+void PluginProcessor::clearBinding (juce::ValueTree& state)
+{
+    // In this order: listeners of DEVICE_IP see the port and the connection
+    // of the unit being let go.
+    state.setProperty (DEVICE_IP, juce::String(), nullptr);
+    state.setProperty (DEVICE_PORT, 0, nullptr);
+    state.setProperty (CONNECTION, false, nullptr);
 }
 
 void PluginProcessor::pruneDeviceList (juce::ValueTree& state, const juce::String& address, const juce::String& serial)
@@ -915,8 +899,7 @@ void PluginProcessor::pruneDeviceList (juce::ValueTree& state, const juce::Strin
 
 float PluginProcessor::snapBalance (float balance)
 {
-    const auto clamped = ! (balance >= -3.0f) ? -3.0f : juce::jmin (balance, 3.0f);
-    return DeviceValueScaling::roundToWhole (clamped * 2.0f) / 2.0f;
+    return UnitParameters::snapBalance (balance);
 }
 
 juce::String PluginProcessor::strictIpv4 (const juce::String& text)
@@ -930,14 +913,14 @@ void PluginProcessor::identifyDevice()
     if (shuttingDown.load() || deviceIp().isEmpty())
         return;
 
-    const auto* bypass = apvts.getRawParameterValue ("14");
+    const auto* bypass = apvts.getRawParameterValue (UnitParameters::idOf (UnitParameters::bypass));
     const float savedValue = bypass != nullptr ? bypass->load() : 0.0f;
     identifyBlinker = std::make_unique<IdentifyBlinker> (*this, savedValue);
 }
 
 void PluginProcessor::sendBypassToDevice (float value)
 {
-    knobSender.queueKnobValue ("14", value, deviceIp(), httpPort());
+    knobSender.queueKnobValue (UnitParameters::idOf (UnitParameters::bypass), value, deviceIp(), httpPort());
 }
 
 //==============================================================================
@@ -967,7 +950,7 @@ bool PluginProcessor::isEchoWindowOpen (int parameterNumber) const
 
 juce::RangedAudioParameter* PluginProcessor::parameterForNumber (int number) const
 {
-    return DeviceValueScaling::hasParameter (number) ? apvts.getParameter (juce::String (number)) : nullptr;
+    return UnitParameters::exists (number) ? apvts.getParameter (juce::String (number)) : nullptr;
 }
 
 juce::String PluginProcessor::deviceIp() const
@@ -986,7 +969,7 @@ void PluginProcessor::applyDeviceValue (int parameterNumber, float deviceValue)
     if (! value.has_value())
         return;
 
-    if (DeviceValueScaling::isBoolNumber (parameterNumber))
+    if (UnitParameters::isSwitch (parameterNumber))
     {
         if (auto* parameter = parameterForNumber (parameterNumber))
             if (! juce::approximatelyEqual (parameter->getValue(), *value))
@@ -1036,11 +1019,11 @@ void PluginProcessor::pushAllParametersToDevice()
 
 void PluginProcessor::pushModeToDevice()
 {
-    auto* mode = parameterForNumber (DeviceValueScaling::modeNumber);
+    auto* mode = parameterForNumber (UnitParameters::mode);
     if (mode == nullptr)
         return;
 
-    const auto deviceValue = DeviceValueScaling::toDevice (DeviceValueScaling::modeNumber,
+    const auto deviceValue = DeviceValueScaling::toDevice (UnitParameters::mode,
                                                            mode->convertFrom0to1 (mode->getValue()), dualMono.load());
     if (deviceValue.has_value() && ! (bool) pluginInitValue.getValue())
         knobSender.queueKnobValue (mode->getParameterID(), *deviceValue, deviceIp(), httpPort());
@@ -1048,9 +1031,7 @@ void PluginProcessor::pushModeToDevice()
 
 void PluginProcessor::copyChannelOneToChannelTwo()
 {
-    static constexpr std::pair<int, int> links[] { { 0, 15 }, { 1, 16 }, { 2, 17 }, { 3, 18 },
-                                                   { 8, 19 }, { 11, 20 }, { 12, 21 } };
-    for (const auto& [one, two] : links)
+    for (const auto& [one, two] : UnitParameters::channelLinks)
     {
         auto* first = parameterForNumber (one);
         auto* second = parameterForNumber (two);
@@ -1100,9 +1081,7 @@ void PluginProcessor::applyBypassChange (bool bypassed)
         savedSerial = state[SERIAL].toString();
 
     ++searchGeneration; // a search under way must not bind the unit again
-    state.setProperty (DEVICE_IP, juce::String(), nullptr);
-    state.setProperty (DEVICE_PORT, 0, nullptr);
-    state.setProperty (CONNECTION, false, nullptr);
+    clearBinding (state);
     state.setProperty (DEVICE_FINDER_SEARCHING, false, nullptr);
 }
 
@@ -1126,10 +1105,10 @@ void PluginProcessor::parameterChanged (const juce::String& parameterID, float n
 
 void PluginProcessor::handleParameterChange (int number, float newValue)
 {
-    if (shuttingDown.load() || ! DeviceValueScaling::hasParameter (number))
+    if (shuttingDown.load() || ! UnitParameters::exists (number))
         return;
 
-    if (number == 22)
+    if (number == UnitParameters::dualMono)
         handleDualMonoChange (newValue);
 
     const auto parameterID = juce::String (number);
@@ -1161,9 +1140,9 @@ void PluginProcessor::handleDualMonoChange (float newValue)
     if (isApplyingStoredValues())
         return;
 
-    holdUntilTheUnitTakes (22, isOn ? 1.0f : 0.0f);
-    if (auto* mode = parameterForNumber (DeviceValueScaling::modeNumber))
-        holdUntilTheUnitTakes (DeviceValueScaling::modeNumber, mode->convertFrom0to1 (mode->getValue()));
+    holdUntilTheUnitTakes (UnitParameters::dualMono, isOn ? 1.0f : 0.0f);
+    if (auto* mode = parameterForNumber (UnitParameters::mode))
+        holdUntilTheUnitTakes (UnitParameters::mode, mode->convertFrom0to1 (mode->getValue()));
 
     // Posted, so the copy reaches the host after the host's own call has
     // returned (a VST3 host drops notifications made inside it).
@@ -1264,7 +1243,7 @@ void PluginProcessor::valueTreePropertyChanged (juce::ValueTree& tree, const juc
 
 void PluginProcessor::handleDeviceJson (const juce::String& jsonText, const juce::String& senderIp)
 {
-    if (jsonText.isEmpty() || ! DeviceJson::isSameAddress (senderIp, deviceIp()))
+    if (jsonText.isEmpty() || ! UnitDatagram::isSameAddress (senderIp, deviceIp()))
         return;
 
     const auto report = DeviceJson::read (jsonText);

@@ -12,6 +12,7 @@
 #include "core/SwitchLayoutRow.h"
 #include "core/ParameterHandOff.h"
 #include "core/SentValueHold.h"
+#include "core/UnitParameters.h"
 #include "link/KnobBatchProcessor.h"
 #include "link/OnDemandThreadPool.h"
 #include "gui/InfoWindow.h"
@@ -45,7 +46,7 @@ class PluginProcessor : public juce::AudioProcessor,
 public:
     class IdentifyBlinker;
 
-    static constexpr int numParameterNumbers = 23; // the unit's numbers 0 to 22
+    static constexpr int numParameterNumbers = UnitParameters::count;
     static constexpr int timerPeriodMs = 500;
     static constexpr int poolThreads = 3;
     static constexpr int poolJobWaitMs = 10000;
@@ -252,6 +253,7 @@ private:
     void askToDiscardSettings (const juce::String& address, const juce::String& serial, int port,
                                const juce::String& rememberedSerial);
     void setStartingState();
+    static void clearBinding (juce::ValueTree& state);
     void passThrough (juce::AudioBuffer<float>& buffer);
 
     void timerCallback() override;

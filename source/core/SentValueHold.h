@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "core/UnitParameters.h"
+
 namespace QRV
 {
 // Keeps the unit's reports of a control from undoing a value the plug-in has
@@ -15,7 +17,7 @@ namespace QRV
 class SentValueHold
 {
 public:
-    static constexpr int numSlots = 23; // the unit's numbers 0 to 22
+    static constexpr int numSlots = UnitParameters::count;
     static constexpr uint32_t holdMs = 2000;
 
     // Any thread. `now` is a millisecond-counter value.

@@ -1,9 +1,11 @@
 #include "gui/DeviceSettingsComponent.h"
 
+#include "core/UnitParameters.h"
+
 DeviceSettingsComponent::DeviceSettingsComponent (juce::AudioProcessorValueTreeState& state)
     : apvts (state)
 {
-    if (auto* parameter = apvts.getParameter ("7"))
+    if (auto* parameter = apvts.getParameter (QRV::UnitParameters::idOf (QRV::UnitParameters::brightness)))
     {
         brightness = std::make_unique<LabeledSlider> (*parameter, apvts, "Brightness Screen & LED");
         addAndMakeVisible (*brightness);

@@ -2,6 +2,7 @@
 
 #include "core/Identifiers.h"
 #include "core/PluginProcessor.h"
+#include "core/UnitParameters.h"
 #include "gui/AboutUsContent.h"
 #include "gui/Fonts.h"
 #include "gui/LabeledComboBox.h"
@@ -15,8 +16,11 @@
 
 namespace
 {
-const juce::String versionText ("2.7.2");
-const juce::String styleParameterId ("vlm_style_green");
+// The project's version, as the build gives it to every format.
+const juce::String versionText (JucePlugin_VersionString);
+const juce::String styleParameterId (QRV::UnitParameters::styleParameterId);
+const juce::String modeId = QRV::UnitParameters::idOf (QRV::UnitParameters::mode);
+const juce::String meterImageId = QRV::UnitParameters::idOf (QRV::UnitParameters::meterImage);
 constexpr juce::uint32 tabColour = 0xff555555;
 constexpr juce::uint32 captionColour = 0xffc0c0c0;
 constexpr int meterX = 684, meterY = 103, meterWidth = 310, meterHeight = 183;
@@ -125,7 +129,7 @@ VLMEditor::VLMEditor (QRV::PluginProcessor& owner, juce::AudioProcessorValueTree
     stripRight->setVisible (dualMono);
     updateStatusStrip();
 
-    if (auto* mode = parameter ("10"))
+    if (auto* mode = parameter (modeId))
     {
         modeAttachment = std::make_unique<juce::ParameterAttachment> (
             *mode, [this] (float) { updateStatusStrip(); }, nullptr);
@@ -216,7 +220,7 @@ void VLMEditor::addSwitch (const QRV::SwitchLayoutRow& row)
 
     // Autogain and Dual Mono light while on; Bypass lights while off.
     const int number = id.getIntValue();
-    const bool litWhenOn = number == 5 || number == 22;
+    const bool litWhenOn = number == QRV::UnitParameters::autogain || number == QRV::UnitParameters::dualMono;
     const auto lit = switchLitImage != nullptr ? *switchLitImage : juce::Image();
     const auto unlit = switchUnlitImage != nullptr ? *switchUnlitImage : juce::Image();
     const auto& normal = litWhenOn ? unlit : lit;
@@ -247,7 +251,7 @@ void VLMEditor::createMeters()
 
 void VLMEditor::addMeterImageSetting()
 {
-    auto* meterImage = parameter ("6");
+    auto* meterImage = parameter (meterImageId);
     if (meterImage == nullptr)
         return;
 
@@ -483,7 +487,7 @@ void VLMEditor::updateStatusStrip()
     else
     {
         int mode = 0;
-        if (auto* modeParameter = parameter ("10"))
+        if (auto* modeParameter = parameter (modeId))
             mode = nearestInteger (modeParameter->convertFrom0to1 (modeParameter->getValue()));
         text = modeName (mode);
     }
@@ -537,7 +541,7 @@ void VLMEditor::showConnectionLost (juce::Component::SafePointer<VLMEditor> edit
 //==============================================================================
 int VLMEditor::currentMeterFace() const
 {
-    auto* meterImage = parameter ("6");
+    auto* meterImage = parameter (meterImageId);
     return meterImage != nullptr ? nearestInteger (meterImage->convertFrom0to1 (meterImage->getValue())) : 0;
 }
 

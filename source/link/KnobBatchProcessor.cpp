@@ -1,8 +1,8 @@
 #include "link/KnobBatchProcessor.h"
 
+#include "core/UnitParameters.h"
 #include "platform/StopSignal.h"
-#include "platform/TcpConnection.h"
-#include "qrv_tcp_ip/TcpIp.h"
+#include "qrv_tcp_ip/HttpExchange.h"
 
 #include <cmath>
 #include <locale>
@@ -10,7 +10,6 @@
 
 namespace
 {
-constexpr float balanceLimit = 3.0f;
 constexpr int maxParameterIdLength = 2;
 
 // The unit's parameter numbers, in decimal: anything else would change the
@@ -126,27 +125,18 @@ juce::String KnobBatchProcessor::takeNextPath (juce::String& address, int& port)
 void KnobBatchProcessor::sendHttpGet (const juce::String& address, int port, const juce::String& path,
                                       const QRV::Platform::StopSignal& stop)
 {
-    using QRV::Platform::TcpConnection;
-
-    TcpConnection connection;
-    if (connection.connect (address.toStdString(), port, connectTimeoutMs, &stop) != TcpConnection::Result::ok)
-        return;
-
-    if (connection.send (QRV::TcpIp::buildRequest (path, address), connectTimeoutMs, &stop) != TcpConnection::Result::ok)
-        return;
-
     // The reply is not examined; waiting for it keeps one request per unit
     // under way, and the limits keep a silent or trickling unit from holding
     // the slot for long.
     std::string discarded;
-    connection.readUntilClosed (discarded, { replyIdleMs, replyOverallMs, maxReplyBytes }, &stop);
+    QRV::HttpExchange::get (address, port, path, { connectTimeoutMs, { replyIdleMs, replyOverallMs, maxReplyBytes } },
+                            discarded, &stop);
 }
 
 //==============================================================================
 juce::String KnobBatchProcessor::buildBalancePath (float value)
 {
-    const auto clamped = value >= -balanceLimit ? (value < balanceLimit ? value : balanceLimit) : -balanceLimit;
-    const auto rounded = withoutNegativeZero (std::round (clamped * 2.0f) * 0.5f);
+    const auto rounded = QRV::UnitParameters::snapBalance (value);
 
     auto stream = classicStream();
     stream.setf (std::ios_base::fixed, std::ios_base::floatfield);

@@ -1,10 +1,11 @@
 #include "link/UDPReceiver.h"
 
-#include "core/DeviceJson.h"
 #include "core/Identifiers.h"
+#include "link/UnitDatagram.h"
 #include "platform/Clock.h"
 
 #include <cmath>
+#include <utility>
 
 namespace QRV
 {
@@ -74,7 +75,15 @@ void UDPReceiver::bindValues()
 
 void UDPReceiver::rememberDeviceAddress()
 {
-    deviceAddress.store (DeviceJson::parseIpv4 (deviceIpValue.toString()).value_or (0));
+    const auto address = UnitDatagram::parseIpv4 (deviceIpValue.toString()).value_or (0);
+
+    // What waits came from the unit that was let go or changed.
+    const juce::ScopedLock sl (pendingLock);
+    if (address != deviceAddress)
+    {
+        deviceAddress = address;
+        hasPending = false;
+    }
 }
 
 void UDPReceiver::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
@@ -128,14 +137,9 @@ void UDPReceiver::datagramReceived (const juce::String& senderIp, const juce::St
     if (stopping.load())
         return;
 
-    const auto device = deviceAddress.load();
-    const auto sender = DeviceJson::parseIpv4 (senderIp);
-    if (device == 0 || ! sender.has_value() || *sender != device)
+    if (! takeFromDevice (UnitDatagram::parseIpv4 (senderIp).value_or (0), text))
         return;
 
-    // Any datagram from the unit feeds the heartbeat, also one that can't be cut.
-    lastReceiveTime.store (Platform::Clock::millisecondCounter());
-    processIncomingData (text, senderIp);
     setConnectionStatus (true, reasonReceiving);
 }
 
@@ -149,23 +153,34 @@ void UDPReceiver::hubTick()
         setConnectionStatus (false, reasonTimeout);
 }
 
-void UDPReceiver::processIncomingData (const juce::String& text, const juce::String& senderIp)
+bool UDPReceiver::takeFromDevice (std::uint32_t sender, const juce::String& text)
 {
-    auto parts = DeviceJson::splitDatagram (text);
-    if (! parts.has_value())
-        return;
-
     bool mustPost = false;
     {
         const juce::ScopedLock sl (pendingLock);
-        pending = { std::move (parts->knobsText), std::move (parts->meterText), senderIp };
+        if (deviceAddress == 0 || sender != deviceAddress)
+            return false;
+
+        // Any datagram from the unit feeds the heartbeat, also one that can't be cut.
+        lastReceiveTime.store (Platform::Clock::millisecondCounter());
+
+        auto parts = UnitDatagram::split (text);
+        if (! parts.has_value())
+            return true;
+
+        pending = { std::move (parts->knobsText), std::move (parts->meterText) };
+        hasPending = true;
         mustPost = ! textsPosted;
         textsPosted = true;
     }
 
-    if (! mustPost)
-        return;
+    if (mustPost)
+        postPendingTexts();
+    return true;
+}
 
+void UDPReceiver::postPendingTexts()
+{
     const juce::WeakReference<UDPReceiver> weakThis (this);
     const auto posted = juce::MessageManager::callAsync ([weakThis] {
         if (auto* receiver = weakThis.get())
@@ -184,13 +199,11 @@ void UDPReceiver::storePendingTexts()
     PendingTexts texts;
     {
         const juce::ScopedLock sl (pendingLock);
-        texts = pending;
         textsPosted = false;
+        if (! std::exchange (hasPending, false))
+            return;
+        texts = pending;
     }
-
-    // The unit may have been let go or changed since the datagram came.
-    if (! DeviceJson::isSameAddress (texts.senderIp, deviceIpValue.toString()))
-        return;
 
     knobsTextValue = texts.knobsText;
     meterTextValue = texts.meterText;

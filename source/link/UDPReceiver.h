@@ -11,7 +11,8 @@ namespace QRV
 {
 // Receives the unit's data stream for one instance and supervises its
 // heartbeat. While DEVICE_IP and a valid DEVICE_PORT are set it listens on
-// that port through the shared hub, takes only datagrams sent from DEVICE_IP,
+// that port through the shared hub, takes only datagrams sent from DEVICE_IP
+// (checked once, as they arrive: a change of DEVICE_IP drops what waits),
 // cuts each into the knobs and meter texts and stores them in
 // UDP_JSON_DATA_KNOBS and UDP_JSON_DATA_COMP; UDP_CONNECTED and
 // UDP_CONNECTION_REASON tell whether data is arriving.
@@ -47,7 +48,7 @@ public:
 private:
     struct PendingTexts
     {
-        juce::String knobsText, meterText, senderIp;
+        juce::String knobsText, meterText;
     };
 
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
@@ -57,7 +58,8 @@ private:
     void followDevice();
     void rememberDeviceAddress();
     void setConnectionStatus (bool isConnected, const juce::String& reason);
-    void processIncomingData (const juce::String& text, const juce::String& senderIp);
+    bool takeFromDevice (std::uint32_t sender, const juce::String& text);
+    void postPendingTexts();
     void storePendingTexts();
     void storeStatus (bool isConnected, const juce::String& reason);
 
@@ -69,15 +71,15 @@ private:
     std::atomic<bool> connected { false };
     std::atomic<juce::uint32> lastReceiveTime { 0 };
 
-    // DEVICE_IP for the port thread, which must not read the state tree;
-    // 0 while it is no IPv4 address.
-    std::atomic<std::uint32_t> deviceAddress { 0 };
-
     // The newest cut datagram waiting for the message thread. Datagrams that
     // arrive while one is waiting replace it, so a stalled message thread
-    // finds one message per stall instead of one per datagram.
+    // finds one message per stall instead of one per datagram. The lock also
+    // guards deviceAddress: DEVICE_IP for the port thread, which must not read
+    // the state tree (0 while it is no IPv4 address).
     juce::CriticalSection pendingLock;
+    std::uint32_t deviceAddress = 0;
     PendingTexts pending;
+    bool hasPending = false;
     bool textsPosted = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (UDPReceiver)

@@ -1,6 +1,7 @@
 #include "service/PresetManager.h"
 
 #include "core/Identifiers.h"
+#include "core/UnitParameters.h"
 #include "platform/Folders.h"
 #include "service/NaturalOrder.h"
 #include "service/PresetFile.h"
@@ -14,8 +15,7 @@ namespace Service
 {
 namespace
 {
-    // The Dual Mono parameter; its ID is the unit's parameter number.
-    const juce::String dualMonoParameterId { juce::String (22) };
+    const juce::String dualMonoParameterId { QRV::UnitParameters::idOf (QRV::UnitParameters::dualMono) };
 
     bool isTransientChildType (const juce::Identifier& type)
     {

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "core/DeviceJson.h"
+#include "link/UnitDatagram.h"
 
 #include <limits>
 #include <string>
 #include <vector>
 
 using QRV::DeviceJson;
+using QRV::UnitDatagram;
 using Check = DeviceJson::TextCheck;
 using Knobs = DeviceJson::KnobsOutcome;
 
@@ -297,7 +299,7 @@ TEST (DeviceJson, SplitCutsAtTheFirstCloserComma)
 
     for (const auto& c : cases)
     {
-        const auto parts = DeviceJson::splitDatagram (c.datagram);
+        const auto parts = UnitDatagram::split (c.datagram);
         ASSERT_EQ (parts.has_value(), c.cut) << c.datagram;
         if (c.cut)
         {
@@ -312,7 +314,7 @@ TEST (DeviceJson, AFullDatagramSplitsIntoTwoReadableTexts)
     auto datagram = fullKnobsText();
     datagram = datagram.substr (0, datagram.size() - 1) + ", \"comp\":[-800,-3200]}";
 
-    const auto parts = DeviceJson::splitDatagram (jsonOf (datagram));
+    const auto parts = UnitDatagram::split (jsonOf (datagram));
     ASSERT_TRUE (parts.has_value());
 
     const auto knobs = DeviceJson::read (parts->knobsText);
@@ -358,16 +360,16 @@ TEST (DeviceJson, AddressesCompareAsParsedIpv4)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (DeviceJson::isSameAddress (c.sender, c.device), c.same) << c.sender << " / " << c.device;
+        EXPECT_EQ (UnitDatagram::isSameAddress (c.sender, c.device), c.same) << c.sender << " / " << c.device;
 }
 
 TEST (DeviceJson, Ipv4ParsesToItsNumber)
 {
-    EXPECT_EQ (DeviceJson::parseIpv4 ("127.0.0.1"), std::optional<std::uint32_t> (0x7f000001u));
-    EXPECT_EQ (DeviceJson::parseIpv4 ("10.20.30.40"), std::optional<std::uint32_t> (0x0a141e28u));
-    EXPECT_EQ (DeviceJson::parseIpv4 ("0.0.0.0"), std::optional<std::uint32_t> (0u));
-    EXPECT_FALSE (DeviceJson::parseIpv4 ("1.2.3.").has_value());
-    EXPECT_FALSE (DeviceJson::parseIpv4 ("1..2.3").has_value());
-    EXPECT_FALSE (DeviceJson::parseIpv4 ("1.2.3.4x").has_value());
-    EXPECT_FALSE (DeviceJson::parseIpv4 ("1.2.3.1000").has_value());
+    EXPECT_EQ (UnitDatagram::parseIpv4 ("127.0.0.1"), std::optional<std::uint32_t> (0x7f000001u));
+    EXPECT_EQ (UnitDatagram::parseIpv4 ("10.20.30.40"), std::optional<std::uint32_t> (0x0a141e28u));
+    EXPECT_EQ (UnitDatagram::parseIpv4 ("0.0.0.0"), std::optional<std::uint32_t> (0u));
+    EXPECT_FALSE (UnitDatagram::parseIpv4 ("1.2.3.").has_value());
+    EXPECT_FALSE (UnitDatagram::parseIpv4 ("1..2.3").has_value());
+    EXPECT_FALSE (UnitDatagram::parseIpv4 ("1.2.3.4x").has_value());
+    EXPECT_FALSE (UnitDatagram::parseIpv4 ("1.2.3.1000").has_value());
 }

@@ -7,6 +7,7 @@
 #include "core/DeviceJson.h"
 #include "core/Identifiers.h"
 #include "link/UDPReceiver.h"
+#include "link/UnitDatagram.h"
 #include "link/UdpTestSocket.h"
 #include "support/MessageLoop.h"
 
@@ -506,7 +507,7 @@ TEST_F (UDPReceiverTest, HostileDatagramsAreCutOrDropped)
     for (const auto& c : cases)
     {
         const auto text = UdpStreamHub::decodeDatagram (c.bytes.data(), c.bytes.size());
-        if (const auto parts = QRV::DeviceJson::splitDatagram (text))
+        if (const auto parts = QRV::UnitDatagram::split (text))
             allowed.push_back (parts->knobsText);
     }
     for (int m = 0; m <= marker; ++m)

@@ -3,6 +3,8 @@
 // each text. Besides crashes and sanitizer reports, it traps on any report
 // that breaks what the processor relies on. Built by scripts/fuzz-device-json.sh.
 #include "core/DeviceJson.h"
+#include "core/UnitParameters.h"
+#include "link/UnitDatagram.h"
 #include "link/UdpStreamHub.h"
 
 #include <cmath>
@@ -13,6 +15,8 @@
 namespace
 {
 using QRV::DeviceJson;
+using QRV::UnitParameters;
+using QRV::UnitDatagram;
 
 void require (bool condition)
 {
@@ -35,7 +39,7 @@ void checkReport (const DeviceJson::Report& report)
     int previous = -1;
     for (const auto& knob : report.knobs)
     {
-        require (DeviceJson::hasParameter (knob.number));
+        require (UnitParameters::exists (knob.number));
         require (knob.number > previous);
         require (std::isfinite (knob.unitValue));
         require (std::abs (knob.unitValue) <= static_cast<float> (DeviceJson::maxUnitValue));
@@ -70,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     // The receiver's path: Latin-1 text, cut into the two stored texts.
     const auto text = QRV::UdpStreamHub::decodeDatagram (bytes, size);
-    if (const auto parts = DeviceJson::splitDatagram (text))
+    if (const auto parts = UnitDatagram::split (text))
     {
         require (parts->knobsText.endsWith ("]]}"));
         require (parts->meterText.startsWithChar ('{'));
