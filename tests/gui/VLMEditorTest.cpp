@@ -856,7 +856,9 @@ TEST_F (VLMEditorOnScreen, OnlyTheEditorIsMappedUntilSettingsIsChosen)
     EXPECT_EQ (viewableIds(), std::set<unsigned long> { editorView.id });
     EXPECT_FALSE (QrvTest::xViewOf (*panel().settingsWindow).viewable);
 
+    // The X server maps and unmaps in its own time: wait for it, within a bound.
     panel().handleMenuResult (VLMEditor::settingsItem);
+    QrvTest::pumpUntil ([] { return QrvTest::countViewableWindowsTitled ("Settings") > 0; }, 2000);
     QrvTest::pumpMessages (200);
     EXPECT_EQ (QrvTest::countViewableWindowsTitled ("Settings"), 1);
     const auto settingsView = QrvTest::xViewOf (*panel().settingsWindow);
@@ -865,8 +867,12 @@ TEST_F (VLMEditorOnScreen, OnlyTheEditorIsMappedUntilSettingsIsChosen)
     EXPECT_EQ (settingsView.bounds.getHeight(), 300);
 
     // Its close button hides it on the screen too.
+    // Called here, not from an X event, the unmap request waits in the
+    // client's output queue until JUCE next reads the display: a pointer
+    // move, as after a real click, gets it to the server.
     panel().settingsWindow->closeButtonPressed();
-    QrvTest::pumpMessages (200);
+    QrvTest::movePointerTo (editor->getScreenBounds().getCentre());
+    QrvTest::pumpUntil ([] { return QrvTest::countViewableWindowsTitled ("Settings") == 0; }, 2000);
     EXPECT_EQ (QrvTest::countViewableWindowsTitled ("Settings"), 0);
     EXPECT_EQ (viewableIds(), std::set<unsigned long> { editorView.id });
 }
