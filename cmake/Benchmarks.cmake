@@ -12,8 +12,8 @@ set_target_properties(qrv_link_latency_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY
 # network namespace with a private Xvfb.
 add_executable(qrv_editor_bench
     "${PROJECT_SOURCE_DIR}/tools/bench_editor/EditorBenchmark.cpp"
-    "${PROJECT_SOURCE_DIR}/tools/common/ScratchHome.cpp"
-    "${PROJECT_SOURCE_DIR}/tools/common/XErrorReporting.cpp")
+    "${PROJECT_SOURCE_DIR}/tools/common/posix/ScratchHome.cpp"
+    "${PROJECT_SOURCE_DIR}/tools/common/posix/XErrorReporting.cpp")
 target_include_directories(qrv_editor_bench PRIVATE "${PROJECT_SOURCE_DIR}/tools")
 qrv_add_shared_code_user(qrv_editor_bench)
 target_link_libraries(qrv_editor_bench PRIVATE X11::X11)

@@ -16,9 +16,10 @@ struct Format
 
 void PrintTo (const Format& format, std::ostream* os) { *os << format.name; }
 
-// The VST3 bundle is the folder three levels above its shared object.
+// The VST3 as JUCE's hosting takes it: the bundle on Linux, the module file
+// inside it on Windows (QRV_VST3_PATH, set by the build).
 const Format formats[] {
-    { "VST3", juce::File (QRV_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory().getFullPathName() },
+    { "VST3", QRV_VST3_PATH },
     { "VST", QRV_VST2_PATH },
 };
 
@@ -226,6 +227,29 @@ TEST_P (PluginHost, DualMonoCopyReachesTheHost)
     EXPECT_NEAR (parameters[9]->getValue(), 0.6f, 1.0e-3);  // Attack2
     EXPECT_NEAR (parameters[13]->getValue(), 0.0f, 1.0e-3); // ScFilter2 follows ScFilter
     instance->releaseResources();
+}
+
+TEST_P (PluginHost, EditorOpensInAHostWindowAndCloses)
+{
+    // As a host shows it: the plug-in's editor inside a window of the host's.
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_GT (editor->getWidth(), 0);
+    EXPECT_GT (editor->getHeight(), 0);
+
+    juce::DocumentWindow window ("Host", juce::Colours::black, 0, false);
+    window.setContentNonOwned (editor.get(), true);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    QrvTest::pumpMessages (300);
+    EXPECT_TRUE (window.isOnDesktop());
+    EXPECT_TRUE (editor->isShowing());
+
+    window.clearContentComponent();
+    window.removeFromDesktop();
+    editor.reset();
+    QrvTest::pumpMessages (100);
+    EXPECT_EQ (instance->getActiveEditor(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, PluginHost, ::testing::ValuesIn (formats),
