@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows x64 deliverables (and, unless QRV_BUILD_TESTS=OFF,
 # the test programs that run under wine) into build-windows/, Release.
-# Needs scripts/setup.sh to have run. Prints how long each step took.
+# Needs scripts/setup.sh to have run (QRV_WINDOWS_LIBS names the same
+# libraries folder to both). Prints how long each step took.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 native="${QRV_BUILD_DIR:-$root/build}"
@@ -19,7 +20,8 @@ mkdir -p "$build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-x86_64.cmake" \
     -DQRV_ASSET_GENERATOR="$generator" -DQRV_SIMULATED_UNIT="$unit" \
-    -DQRV_BUILD_TESTS="${QRV_BUILD_TESTS:-ON}" ${QRV_WINDOWS_CMAKE_ARGS:-} >"$build.configure.log" 2>&1 \
+    -DQRV_BUILD_TESTS="${QRV_BUILD_TESTS:-ON}" ${QRV_WINDOWS_LIBS:+-DQRV_WINDOWS_LIBS="$QRV_WINDOWS_LIBS"} \
+    ${QRV_WINDOWS_CMAKE_ARGS:-} >"$build.configure.log" 2>&1 \
     || { cat "$build.configure.log"; exit 1; }
 configured=$(date +%s)
 echo "windows configure: $((configured - start)) s"
