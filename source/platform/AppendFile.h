@@ -7,7 +7,7 @@ namespace QRV::Platform
 // Appends to a file that several writers share. The file is opened with
 // O_APPEND and the bytes go out in one write, so lines from concurrent
 // writers (threads or processes) land whole, one after another, and none
-// overwrites another. A Windows port uses FILE_APPEND_DATA.
+// overwrites another. On Windows the writers take turns through a lock on the file.
 class AppendFile
 {
 public:

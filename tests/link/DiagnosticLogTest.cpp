@@ -145,10 +145,10 @@ TEST (WriteLogLine, AppendsLinesToOneDatedFileInTheMakersAndCallersFolders)
 
 TEST (WriteLogLine, AnUnusableSubfolderWritesIntoTheProductFolderOnly)
 {
-    const QrvTest::ScopedDataHome dataHome;
+    QrvTest::ScopedDataHome dataHome;
     const auto inside = dataHome.folder().getChildFile ("inside");
     inside.createDirectory();
-    ::setenv ("XDG_DATA_HOME", inside.getFullPathName().toRawUTF8(), 1);
+    dataHome.pointAt (inside);
 
     QRV::writeLogLine (1, "Start Broadcast To All Interfaces", "b.cpp", 1, "../..");
     QRV::writeLogLine (1, "Start Broadcast To All Interfaces", "b.cpp", 1, "~");
