@@ -307,6 +307,8 @@ TEST_P (PluginHost, RestoredValuesReadBackAtOnceAfterRandomChanges)
         }
     }
     instance->releaseResources();
+}
+
 TEST_P (PluginHost, EditorOpensInAHostWindowAndCloses)
 {
     // As a host shows it: the plug-in's editor inside a window of the host's.
