@@ -58,7 +58,9 @@ fi
 # program is still starting up and doesn't take it yet.
 closed_at=$(date +%s%N)
 for _ in $(seq 1 10); do
-    wine "$closer" Velmorav2 >/dev/null 2>&1 || true
+    # Bounded: a wine client that starts while the program's wine server
+    # shuts down can wait for it.
+    timeout 5 wine "$closer" Velmorav2 >/dev/null 2>&1 || true
     for _ in $(seq 1 10); do
         kill -0 "$runner" 2>/dev/null || break 2
         sleep 0.2

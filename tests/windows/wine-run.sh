@@ -20,7 +20,7 @@ done
 export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 cleanup() {
     wineserver -k 2>/dev/null || true
-    wineserver -w 2>/dev/null || true
+    timeout 20 wineserver -w 2>/dev/null || true
     # The server's last helpers may still be writing into the prefix.
     for _ in 1 2 3 4 5; do
         rm -rf "$prefix" 2>/dev/null && return 0
