@@ -18,5 +18,8 @@ export WINEPREFIX="$template" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="ms
 start=$(date +%s)
 DISPLAY= wineboot -i >"$root/wineboot.log" 2>&1 || { cat "$root/wineboot.log"; exit 1; }
 wineserver -w
+# The copies are made complete: wine must never start updating one of them
+# (under load such an update outlasted a whole test).
+echo disable >"$template/.update-timestamp"
 touch "$template/.ready"
 echo "wine prefix made in $(( $(date +%s) - start )) s"
