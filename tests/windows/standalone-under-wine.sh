@@ -60,7 +60,9 @@ closed_at=$(date +%s%N)
 for _ in $(seq 1 10); do
     # Bounded: a wine client that starts while the program's wine server
     # shuts down can wait for it.
-    timeout 5 wine "$closer" Velmorav2 >/dev/null 2>&1 || true
+    if xdotool search --name '^Velmorav2$' >/dev/null 2>&1; then
+        timeout 5 wine "$closer" Velmorav2 >/dev/null 2>&1 || true
+    fi
     for _ in $(seq 1 10); do
         kill -0 "$runner" 2>/dev/null || break 2
         sleep 0.2
@@ -72,6 +74,9 @@ fi
 echo "ended $(( ($(date +%s%N) - closed_at) / 1000000 )) ms after the close"
 exit_status=0
 wait "$runner" || exit_status=$?
+# A close request that came as the program ended may have woken the prefix again.
+wineserver -k 2>/dev/null || true
+rm -rf "$prefix" 2>/dev/null || true
 cat "$log"
 [ "$exit_status" -eq 0 ] || status=1
 exit "$status"
