@@ -20,5 +20,12 @@ status=0
 "$root/scripts/in-netns.sh" "$root/scripts/with-xvfb.sh" \
     ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs" "$@" || status=$?
 echo "tests: $(( $(date +%s) - tests_start )) s"
+# The full output of a failed test can be long (a host's assertion lines):
+# its test failures are repeated here, at the end, where a log's tail shows them.
+last_log="$build/Testing/Temporary/LastTest.log"
+if [ "$status" -ne 0 ] && [ -f "$last_log" ]; then
+    echo "== failures reported by the failed tests =="
+    grep -v "JUCE Assertion failure" "$last_log" | grep -E -A10 ":[0-9]+: Failure$" | head -n 200 || true
+fi
 echo "total: $(( $(date +%s) - start )) s"
 exit "$status"

@@ -1136,7 +1136,10 @@ void PluginProcessor::handleDualMonoChange (float newValue)
     pushModeToDevice();
 
     // A restore or preset load brings its own channel-two values: no copy
-    // then, nor once one has been applied after this switch.
+    // then, nor once one has been applied after this switch. The generation is
+    // taken before the check: a restore that starts on a host thread after the
+    // check has already raised it, so the copy gives way to it.
+    const auto generation = storedValuesGeneration.load();
     if (isApplyingStoredValues())
         return;
 
@@ -1147,8 +1150,7 @@ void PluginProcessor::handleDualMonoChange (float newValue)
     // Posted, so the copy reaches the host after the host's own call has
     // returned (a VST3 host drops notifications made inside it).
     if (isOn)
-        juce::MessageManager::callAsync ([weak = juce::WeakReference<PluginProcessor> (this),
-                                          generation = storedValuesGeneration.load()] {
+        juce::MessageManager::callAsync ([weak = juce::WeakReference<PluginProcessor> (this), generation] {
             if (auto* self = weak.get(); self != nullptr && ! self->shuttingDown.load())
                 self->copyChannelsUnlessSuperseded (generation);
         });
