@@ -9,54 +9,6 @@ namespace
 unsigned bitOf (FaultSettings::Malformed what) { return 1u << static_cast<unsigned> (what); }
 } // namespace
 
-void FaultSettings::setSilence (Silence newSilence)
-{
-    const std::lock_guard<std::mutex> lock (mutex);
-    silenceMode = newSilence;
-}
-
-FaultSettings::Silence FaultSettings::silence() const
-{
-    const std::lock_guard<std::mutex> lock (mutex);
-    return silenceMode;
-}
-
-void FaultSettings::setRefusing (bool refuse)
-{
-    const std::lock_guard<std::mutex> lock (mutex);
-    refusing = refuse;
-}
-
-bool FaultSettings::isRefusing() const
-{
-    const std::lock_guard<std::mutex> lock (mutex);
-    return refusing;
-}
-
-void FaultSettings::setHttpDelayMs (int milliseconds)
-{
-    const std::lock_guard<std::mutex> lock (mutex);
-    delayMs = milliseconds;
-}
-
-int FaultSettings::httpDelayMs() const
-{
-    const std::lock_guard<std::mutex> lock (mutex);
-    return delayMs;
-}
-
-void FaultSettings::setTrickleMs (int millisecondsPerByte)
-{
-    const std::lock_guard<std::mutex> lock (mutex);
-    trickleDelayMs = millisecondsPerByte;
-}
-
-int FaultSettings::trickleMs() const
-{
-    const std::lock_guard<std::mutex> lock (mutex);
-    return trickleDelayMs;
-}
-
 void FaultSettings::setMalformed (Malformed what, bool on)
 {
     const std::lock_guard<std::mutex> lock (mutex);
@@ -104,54 +56,6 @@ std::optional<std::string> FaultSettings::answerFor (const std::string& requestT
         if (! target.empty() && target.back() == '?' && requestTarget.compare (0, target.size(), target) == 0)
             return response;
     return std::nullopt;
-}
-
-void FaultSettings::setCustomDatagram (std::optional<std::string> text)
-{
-    const std::lock_guard<std::mutex> lock (mutex);
-    datagramText = std::move (text);
-}
-
-std::optional<std::string> FaultSettings::customDatagram() const
-{
-    const std::lock_guard<std::mutex> lock (mutex);
-    return datagramText;
-}
-
-void FaultSettings::setDiscoveryReply (std::optional<std::string> text)
-{
-    const std::lock_guard<std::mutex> lock (mutex);
-    discoveryText = std::move (text);
-}
-
-std::optional<std::string> FaultSettings::discoveryReply() const
-{
-    const std::lock_guard<std::mutex> lock (mutex);
-    return discoveryText;
-}
-
-void FaultSettings::setDiscoveryCopies (int newCopies)
-{
-    const std::lock_guard<std::mutex> lock (mutex);
-    copies = newCopies;
-}
-
-int FaultSettings::discoveryCopies() const
-{
-    const std::lock_guard<std::mutex> lock (mutex);
-    return copies;
-}
-
-void FaultSettings::setDiscoveryDelayMs (int milliseconds)
-{
-    const std::lock_guard<std::mutex> lock (mutex);
-    discoveryDelay = milliseconds;
-}
-
-int FaultSettings::discoveryDelayMs() const
-{
-    const std::lock_guard<std::mutex> lock (mutex);
-    return discoveryDelay;
 }
 
 } // namespace SimUnit

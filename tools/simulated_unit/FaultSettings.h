@@ -1,9 +1,12 @@
 #pragma once
 
+#include "Guarded.h"
+
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace SimUnit
 {
@@ -27,17 +30,17 @@ public:
         discovery  // replies whose name is not a whole word
     };
 
-    void setSilence (Silence newSilence);
-    Silence silence() const;
+    void setSilence (Silence newSilence) { silenceMode.set (newSilence); }
+    Silence silence() const { return silenceMode.get(); }
 
-    void setRefusing (bool refuse);
-    bool isRefusing() const;
+    void setRefusing (bool refuse) { refusing.set (refuse); }
+    bool isRefusing() const { return refusing.get(); }
 
-    void setHttpDelayMs (int milliseconds);
-    int httpDelayMs() const;
+    void setHttpDelayMs (int milliseconds) { delayMs.set (milliseconds); }
+    int httpDelayMs() const { return delayMs.get(); }
 
-    void setTrickleMs (int millisecondsPerByte); // 0: answer in one send
-    int trickleMs() const;
+    void setTrickleMs (int millisecondsPerByte) { trickleDelayMs.set (millisecondsPerByte); } // 0: answer in one send
+    int trickleMs() const { return trickleDelayMs.get(); }
 
     void setMalformed (Malformed what, bool on);
     void clearMalformed();
@@ -49,30 +52,31 @@ public:
     void clearAnswers();
     std::optional<std::string> answerFor (const std::string& requestTarget) const;
 
-    void setCustomDatagram (std::optional<std::string> text);
-    std::optional<std::string> customDatagram() const;
+    void setCustomDatagram (std::optional<std::string> text) { datagramText.set (std::move (text)); }
+    std::optional<std::string> customDatagram() const { return datagramText.get(); }
 
-    void setDiscoveryReply (std::optional<std::string> text);
-    std::optional<std::string> discoveryReply() const;
+    void setDiscoveryReply (std::optional<std::string> text) { discoveryText.set (std::move (text)); }
+    std::optional<std::string> discoveryReply() const { return discoveryText.get(); }
 
-    void setDiscoveryCopies (int copies);
-    int discoveryCopies() const;
+    void setDiscoveryCopies (int newCopies) { copies.set (newCopies); }
+    int discoveryCopies() const { return copies.get(); }
 
-    void setDiscoveryDelayMs (int milliseconds);
-    int discoveryDelayMs() const;
+    void setDiscoveryDelayMs (int milliseconds) { discoveryDelay.set (milliseconds); }
+    int discoveryDelayMs() const { return discoveryDelay.get(); }
 
 private:
-    mutable std::mutex mutex;
-    Silence silenceMode = Silence::none;
-    bool refusing = false;
-    int delayMs = 0;
-    int trickleDelayMs = 0;
+    Guarded<Silence> silenceMode { Silence::none };
+    Guarded<bool> refusing { false };
+    Guarded<int> delayMs { 0 };
+    Guarded<int> trickleDelayMs { 0 };
+    Guarded<std::optional<std::string>> datagramText;
+    Guarded<std::optional<std::string>> discoveryText;
+    Guarded<int> copies { 1 };
+    Guarded<int> discoveryDelay { 0 };
+
+    mutable std::mutex mutex; // the mask and the answers
     unsigned malformedMask = 0;
     std::map<std::string, std::string> answers;
-    std::optional<std::string> datagramText;
-    std::optional<std::string> discoveryText;
-    int copies = 1;
-    int discoveryDelay = 0;
 };
 
 } // namespace SimUnit

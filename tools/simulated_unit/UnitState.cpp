@@ -54,42 +54,6 @@ bool UnitState::setOverride (int number, bool overridden)
     return true;
 }
 
-void UnitState::setBalance (double newBalance)
-{
-    const std::lock_guard<std::mutex> lock (mutex);
-    balanceValue = newBalance;
-}
-
-double UnitState::balance() const
-{
-    const std::lock_guard<std::mutex> lock (mutex);
-    return balanceValue;
-}
-
-void UnitState::setSerial (std::string serialNumber)
-{
-    const std::lock_guard<std::mutex> lock (mutex);
-    serialText = std::move (serialNumber);
-}
-
-std::string UnitState::serial() const
-{
-    const std::lock_guard<std::mutex> lock (mutex);
-    return serialText;
-}
-
-void UnitState::setDataPort (int port)
-{
-    const std::lock_guard<std::mutex> lock (mutex);
-    dataPortNumber = port;
-}
-
-int UnitState::dataPort() const
-{
-    const std::lock_guard<std::mutex> lock (mutex);
-    return dataPortNumber;
-}
-
 void UnitState::noteHttpPeer (std::uint32_t peer)
 {
     const std::lock_guard<std::mutex> lock (mutex);

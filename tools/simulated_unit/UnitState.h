@@ -1,9 +1,12 @@
 #pragma once
 
+#include "Guarded.h"
+
 #include <array>
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace SimUnit
 {
@@ -33,14 +36,14 @@ public:
 
     bool setOverride (int number, bool overridden);
 
-    void setBalance (double newBalance);
-    double balance() const;
+    void setBalance (double newBalance) { balanceValue.set (newBalance); }
+    double balance() const { return balanceValue.get(); }
 
-    void setSerial (std::string serialNumber);
-    std::string serial() const;
+    void setSerial (std::string serialNumber) { serialText.set (std::move (serialNumber)); }
+    std::string serial() const { return serialText.get(); }
 
-    void setDataPort (int port);
-    int dataPort() const;
+    void setDataPort (int port) { dataPortNumber.set (port); }
+    int dataPort() const { return dataPortNumber.get(); }
 
     /** The streaming target follows the latest HTTP peer unless it was pinned. */
     void noteHttpPeer (std::uint32_t peer);
@@ -57,11 +60,12 @@ public:
 private:
     static bool isKnobNumber (int number) { return number >= 0 && number < knobCount; }
 
-    mutable std::mutex mutex;
+    Guarded<double> balanceValue { 0.0 };
+    Guarded<std::string> serialText;
+    Guarded<int> dataPortNumber;
+
+    mutable std::mutex mutex; // the knobs, the controller and the meters
     Knobs knobState;
-    double balanceValue = 0.0;
-    std::string serialText;
-    int dataPortNumber;
     std::uint32_t controllerAddress;
     bool controllerPinned = false;
     bool metersFixed = false;
