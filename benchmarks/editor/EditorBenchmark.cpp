@@ -171,7 +171,7 @@ void printLife (const LifeFigures& life, const DecodeFigures& decode)
 
 void setDualMono (QRV::PluginProcessor& processor, bool on)
 {
-    processor.apvts.state.setProperty (QRV::DUAL_MONO, on, nullptr);
+    processor.getValueTreeState().state.setProperty (QRV::DUAL_MONO, on, nullptr);
     // The window's size follows through a posted update.
     pump (settleMs);
 }

@@ -177,9 +177,9 @@ void VLMEditor::setupComponents()
 {
     addAndMakeVisible (*background);
 
-    for (auto* row : processor.knobLayout)
+    for (auto* row : processor.getKnobLayout())
         addKnob (*row);
-    for (auto* row : processor.switchLayout)
+    for (auto* row : processor.getSwitchLayout())
         addSwitch (*row);
 }
 
@@ -325,12 +325,12 @@ void VLMEditor::resized()
     presetPanel->setBounds (0, 0, designWidth, presetPanelHeight);
     statusBar->setBounds (0, presetPanelHeight + pictureArea, designWidth, statusBarHeight);
 
-    for (int i = 0; i < knobs.size() && i < processor.knobLayout.size(); ++i)
-        knobs[i]->setBounds (processor.knobLayout[i]->bounds.translated (sideStripWidth, 0));
+    for (int i = 0; i < knobs.size() && i < processor.getKnobLayout().size(); ++i)
+        knobs[i]->setBounds (processor.getKnobLayout()[i]->bounds.translated (sideStripWidth, 0));
 
-    for (int i = 0; i < switches.size() && i < processor.switchLayout.size(); ++i)
+    for (int i = 0; i < switches.size() && i < processor.getSwitchLayout().size(); ++i)
     {
-        const auto& row = *processor.switchLayout[i];
+        const auto& row = *processor.getSwitchLayout()[i];
         const auto r = row.bounds;
         switches[i]->setBounds (r.translated (sideStripWidth, 0));
 
@@ -422,8 +422,8 @@ void VLMEditor::valueTreeRedirected (juce::ValueTree& tree)
     // The status bar shows the new tree's address too, and the override
     // lamps follow the new tree's parameter nodes.
     statusBar->bindIpValue (deviceIpValue);
-    for (int i = 0; i < knobs.size() && i < processor.knobLayout.size(); ++i)
-        knobs[i]->setParamNode (tree.getChildWithProperty ("id", processor.knobLayout[i]->parameterId.getParamID()));
+    for (int i = 0; i < knobs.size() && i < processor.getKnobLayout().size(); ++i)
+        knobs[i]->setParamNode (tree.getChildWithProperty ("id", processor.getKnobLayout()[i]->parameterId.getParamID()));
 }
 
 void VLMEditor::updateConnectionState (const juce::Identifier& property)
@@ -564,7 +564,7 @@ void VLMEditor::configurePresetPanel()
 
     if (presetPanel != nullptr)
         removeChildComponent (presetPanel.get());
-    presetPanel = std::make_unique<Gui::PresetPanel> (*processor.presetManager);
+    presetPanel = std::make_unique<Gui::PresetPanel> (processor.getPresetManager());
     addAndMakeVisible (*presetPanel);
 
     presetPanel->leftInset = sideStripWidth;
@@ -772,14 +772,14 @@ void VLMEditor::tryToConnect (const juce::String& address, int sequence, int att
 {
     if (sequence != connectSequence)
         return;
-    if (attempt > 1 && processor.connectedIp.isNotEmpty())
+    if (attempt > 1 && processor.getConnectedIp().isNotEmpty())
     {
-        done (processor.connectedIp == address);
+        done (processor.getConnectedIp() == address);
         return;
     }
 
     processor.connectToDevice (address, true);
-    if (processor.connectedIp.isNotEmpty())
+    if (processor.getConnectedIp().isNotEmpty())
     {
         done (true);
         return;

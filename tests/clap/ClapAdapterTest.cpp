@@ -15,6 +15,7 @@
 #include "ClapPlugin.h"
 #include "TestHost.h"
 #include "core/PluginProcessor.h"
+#include "../support/PluginProcessorTestAccess.h"
 
 extern "C" const clap_plugin_entry clap_entry;
 
@@ -60,7 +61,7 @@ protected:
 
     juce::RangedAudioParameter& parameter (const juce::String& id)
     {
-        return *processor->apvts.getParameter (id);
+        return *processor->getValueTreeState().getParameter (id);
     }
 
     // What the editor's attachments do: a gesture around one change, on the
@@ -76,7 +77,7 @@ protected:
     bool appliedBypass()
     {
         const juce::MessageManagerLock lock;
-        return processor->lastAppliedBypass;
+        return QrvTest::internalsOf (*processor).lastAppliedBypass();
     }
 
     ClapModule module { clap_entry };
@@ -98,7 +99,7 @@ TEST_F (ClapAdapter, HostBypassReachesTheProcessor)
         OutputEvents received;
         instance->processSilence (events, received);
 
-        EXPECT_EQ (processor->hostBypassed.load(), bypassed);
+        EXPECT_EQ (QrvTest::internalsOf (*processor).hostBypassed().load(), bypassed);
         EXPECT_TRUE (host.pumpUntil ([&] { return appliedBypass() == bypassed; }, patienceMs));
     }
 
@@ -178,8 +179,8 @@ TEST_F (ClapAdapter, HostChangesReachTheListenersAndAreNotEchoed)
     instance->processSilence (events, received);
 
     ASSERT_TRUE (host.pumpUntil ([this] { return ! host.isCallbackPending(); }, patienceMs));
-    EXPECT_FLOAT_EQ (processor->apvts.getRawParameterValue ("0")->load(), 100.0f);
-    EXPECT_FLOAT_EQ (processor->apvts.getRawParameterValue ("5")->load(), 1.0f);
+    EXPECT_FLOAT_EQ (processor->getValueTreeState().getRawParameterValue ("0")->load(), 100.0f);
+    EXPECT_FLOAT_EQ (processor->getValueTreeState().getRawParameterValue ("5")->load(), 1.0f);
 
     OutputEvents later;
     instance->processSilence (InputEvents(), later);
@@ -219,7 +220,7 @@ TEST_F (ClapAdapter, OverflowingEditsEndInEveryCurrentValue)
 TEST_F (ClapAdapter, ProcessorTimerRunsWithNoEditorAndNoHostLoop)
 {
     EXPECT_FALSE (isMessageThread());
-    EXPECT_TRUE (waitWithoutHost ([this] { return processor->initialised.load(); }));
+    EXPECT_TRUE (waitWithoutHost ([this] { return QrvTest::internalsOf (*processor).initialised().load(); }));
 }
 
 TEST_F (ClapAdapter, MessageThreadFollowsTheEditor)

@@ -29,7 +29,7 @@ namespace
 {
 void setPlain (PluginProcessor& processor, const char* id, float value)
 {
-    auto* parameter = processor.apvts.getParameter (id);
+    auto* parameter = processor.getValueTreeState().getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
@@ -65,7 +65,7 @@ protected:
     void openEditor() { editor = std::make_unique<WrappedVLMEditor> (processor); }
 
     VLMEditor& panel() { return editor->getPanel(); }
-    juce::ValueTree& state() { return processor.apvts.state; }
+    juce::ValueTree& state() { return processor.getValueTreeState().state; }
 
     static bool useHttpPort (int port)
     {
@@ -99,17 +99,17 @@ TEST_F (VLMEditorLayout, FrontPanelFollowsTheLayoutTables)
     EXPECT_EQ (p.presetPanel->getBounds(), juce::Rectangle<int> (0, 0, 1678, 50));
     EXPECT_EQ (p.statusBar->getBounds(), juce::Rectangle<int> (0, 487, 1678, 40));
 
-    ASSERT_EQ (p.knobs.size(), processor.knobLayout.size());
+    ASSERT_EQ (p.knobs.size(), processor.getKnobLayout().size());
     ASSERT_EQ (p.knobs.size(), 15);
     for (int i = 0; i < p.knobs.size(); ++i)
-        EXPECT_EQ (p.knobs[i]->getBounds(), processor.knobLayout[i]->bounds.translated (39, 0)) << i;
+        EXPECT_EQ (p.knobs[i]->getBounds(), processor.getKnobLayout()[i]->bounds.translated (39, 0)) << i;
 
     ASSERT_EQ (p.switches.size(), 3);
     for (int i = 0; i < p.switches.size(); ++i)
     {
-        const auto r = processor.switchLayout[i]->bounds;
+        const auto r = processor.getSwitchLayout()[i]->bounds;
         EXPECT_EQ (p.switches[i]->getBounds(), r.translated (39, 0)) << i;
-        const auto id = processor.switchLayout[i]->parameterId.getParamID();
+        const auto id = processor.getSwitchLayout()[i]->parameterId.getParamID();
         const juce::Rectangle<int> caption (r.getX() + 39 + r.getWidth() / 2 - 45, r.getBottom(), 90, 18);
         if (id == "5")
         {
@@ -224,7 +224,7 @@ TEST_F (VLMEditorLayout, SwitchLampsAndMeterFaces)
     auto& p = panel();
     for (int i = 0; i < p.switches.size(); ++i)
     {
-        const auto id = processor.switchLayout[i]->parameterId.getParamID();
+        const auto id = processor.getSwitchLayout()[i]->parameterId.getParamID();
         const bool litWhenOn = id == "5" || id == "22";
         const auto& expectedNormal = litWhenOn ? *p.switchUnlitImage : *p.switchLitImage;
         EXPECT_TRUE (p.switches[i]->getNormalImage() == expectedNormal) << id;
@@ -472,7 +472,7 @@ TEST_F (VLMEditorStatus, AfterAStateReplacementTheEditorFollowsTheNewTree)
 {
     markStreaming (state());
     openEditor();
-    processor.apvts.replaceState (state().createCopy());
+    processor.getValueTreeState().replaceState (state().createCopy());
     state().setProperty (QRV::DEVICE_IP, "127.0.0.1", nullptr);
     EXPECT_EQ (panel().deviceIpValue.toString(), "127.0.0.1");
 
@@ -671,7 +671,7 @@ TEST_F (VLMEditorMenu, ANewChoiceEndsThePendingRetries)
     // Chosen while the first address waits for its next attempt: this one answers.
     p.applyManualIp ("127.0.0.1");
     EXPECT_EQ (state()[QRV::DEVICE_IP].toString(), "127.0.0.1");
-    EXPECT_EQ (processor.connectedIp, "127.0.0.1");
+    EXPECT_EQ (processor.getConnectedIp(), "127.0.0.1");
 
     // The first address's remaining attempts would have unbound it.
     QrvTest::pumpMessages (VLMEditor::connectAttempts * VLMEditor::connectRetryDelayMs + 500);
@@ -957,7 +957,7 @@ TEST_P (VLMEditorKeepsWhatIsOpen, WhenTheUnitIsReleased)
     ASSERT_TRUE (before.count (editorId) == 1);
 
     // A preset added meanwhile is listed after the release all the same.
-    processor.presetManager->savePreset ("Added");
+    processor.getPresetManager().savePreset ("Added");
     hostBypass();
 
     // The user moves the pointer over what is open (a menu notices then
