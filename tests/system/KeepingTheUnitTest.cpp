@@ -355,7 +355,7 @@ TEST_F (KeepingTheUnit, SettingsShowTheUnitsMeterImage)
         << plainValue (*processor, "6");
 
     auto& panel = wrapped->getPanel();
-    panel.handleMenuResult (VLMEditor::settingsItem);
+    panel.handleMenuResult (EditorMenu::settingsItem);
     pumpMessages (200);
     EXPECT_TRUE (QrvTest::xViewOf (*panel.settingsWindow).viewable);
     auto& settings = panel.deviceSettings->settings;
