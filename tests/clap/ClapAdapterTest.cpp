@@ -16,6 +16,7 @@
 #include "TestHost.h"
 #include "core/PluginProcessor.h"
 #include "../support/PluginProcessorTestAccess.h"
+#include "../support/Polling.h"
 
 extern "C" const clap_plugin_entry clap_entry;
 
@@ -28,14 +29,7 @@ constexpr int patienceMs = 10000;
 // Waits without running the host's loop: only JUCE's own thread can help.
 bool waitWithoutHost (const std::function<bool()>& condition)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (patienceMs);
-    while (! condition())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return condition();
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    }
-    return true;
+    return QrvTest::waitUntil (condition, patienceMs);
 }
 
 bool isMessageThread()
