@@ -187,12 +187,9 @@ DeviceSupervision::Found DeviceSupervision::listenAlongsideOtherInstances (const
                                                                            const Platform::StopSignal& stop)
 {
     const auto heard = listenForStreamingDevices (stop);
-    if (heard.empty())
-        return {};
-
-    const auto found = pick (heard, chooseDevice (heard, rememberedSerial));
-    publishDeviceList (heard);
-    return found;
+    if (! heard.empty())
+        publishDeviceList (heard);
+    return pickFrom (heard, rememberedSerial);
 }
 
 // Road 3: the finder's own search (stored address, then broadcast).
@@ -224,14 +221,12 @@ DeviceSupervision::Found DeviceSupervision::searchWithTheFinder (const juce::Str
 DeviceSupervision::Found DeviceSupervision::listenAsLastResort (const juce::String& rememberedSerial,
                                                                 const Platform::StopSignal& stop)
 {
-    const auto heard = listenForStreamingDevices (stop);
-    if (heard.empty())
-        return {};
-    return pick (heard, chooseDevice (heard, rememberedSerial));
+    return pickFrom (listenForStreamingDevices (stop), rememberedSerial);
 }
 
-DeviceSupervision::Found DeviceSupervision::pick (const UnitList& units, const juce::String& chosen)
+DeviceSupervision::Found DeviceSupervision::pickFrom (const UnitList& units, const juce::String& rememberedSerial)
 {
+    const auto chosen = chooseDevice (units, rememberedSerial);
     for (const auto& unit : units)
         if (unit.first == chosen)
             return { unit.first, unit.second };

@@ -75,7 +75,8 @@ private:
     Found listenAlongsideOtherInstances (const juce::String& rememberedSerial, const Platform::StopSignal& stop);
     Found searchWithTheFinder (const juce::String& rememberedSerial, const Platform::StopSignal& stop);
     Found listenAsLastResort (const juce::String& rememberedSerial, const Platform::StopSignal& stop);
-    static Found pick (const UnitList& units, const juce::String& chosen);
+    // The unit chooseDevice picks from `units`; none from an empty list.
+    static Found pickFrom (const UnitList& units, const juce::String& rememberedSerial);
 
     void handOver (const Found& found, const juce::String& rememberedSerial, uint32_t generation);
     juce::String deviceIp() const;
