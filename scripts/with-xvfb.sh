@@ -11,6 +11,19 @@ if [ -n "${DISPLAY:-}" ] && [ -z "${QRV_FORCE_XVFB:-}" ]; then
     exec "$@"
 fi
 
+# X's socket folder of our own: a program that has left this network
+# namespace (tests that add hosts do) no longer sees the abstract socket and
+# falls back to /tmp/.X11-unix, which would otherwise lead to whichever X
+# server of this machine made that socket file last, or to none.
+if [ -z "${QRV_XVFB_SOCKET_FOLDER:-}" ]; then
+    export QRV_XVFB_SOCKET_FOLDER=private
+    exec unshare --mount -- bash -c '
+        mkdir -p /tmp/.X11-unix
+        mount -t tmpfs -o size=1m,mode=1777 qrv-x11 /tmp/.X11-unix
+        exec "$@"
+    ' with-xvfb "$0" "$@"
+fi
+
 fifo="$(mktemp -u)"
 mkfifo "$fifo"
 Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &

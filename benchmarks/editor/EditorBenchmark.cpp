@@ -171,7 +171,7 @@ void printLife (const LifeFigures& life, const DecodeFigures& decode)
 
 void setDualMono (QRV::PluginProcessor& processor, bool on)
 {
-    processor.apvts.state.setProperty (QRV::DUAL_MONO, on, nullptr);
+    processor.getValueTreeState().state.setProperty (QRV::DUAL_MONO, on, nullptr);
     // The window's size follows through a posted update.
     pump (settleMs);
 }
@@ -196,8 +196,8 @@ void measureStyleSwitch (WrappedVLMEditor& editor)
 {
     auto& panel = editor.getPanel();
     const bool startedGreen = panel.isGreenStyle();
-    const auto first = timeOf ([&panel] { panel.handleMenuResult (VLMEditor::switchStyleItem); });
-    const auto second = timeOf ([&panel] { panel.handleMenuResult (VLMEditor::switchStyleItem); });
+    const auto first = timeOf ([&panel] { panel.handleMenuResult (EditorMenu::switchStyleItem); });
+    const auto second = timeOf ([&panel] { panel.handleMenuResult (EditorMenu::switchStyleItem); });
     pump (settleMs);
     std::printf ("device style switch (started %s):\n", startedGreen ? "green" : "blue");
     std::printf ("  first (decodes the other)  %9.2f ms\n", first);

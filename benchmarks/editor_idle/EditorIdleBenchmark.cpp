@@ -97,14 +97,14 @@ double measureBare()
 
 bool isReceiving (const QRV::PluginProcessor& processor)
 {
-    const auto& state = processor.apvts.state;
+    const auto& state = processor.getValueTreeState().state;
     return (bool) state[QRV::CONNECTION] && (bool) state[QRV::UDP_CONNECTED]
            && state[QRV::UDP_CONNECTION_REASON].toString() == QRV::UDPReceiver::reasonReceiving;
 }
 
 bool hasTimedOut (const QRV::PluginProcessor& processor)
 {
-    return processor.apvts.state[QRV::UDP_CONNECTION_REASON].toString() == QRV::UDPReceiver::reasonTimeout;
+    return processor.getValueTreeState().state[QRV::UDP_CONNECTION_REASON].toString() == QRV::UDPReceiver::reasonTimeout;
 }
 
 struct EditorFigures
@@ -116,7 +116,7 @@ EditorFigures measureEditor (SimUnit::SimulatedUnitControl& unit, const std::str
 {
     EditorFigures figures;
     QRV::PluginProcessor processor;
-    processor.apvts.state.setProperty (QRV::APPDATA_PATH, juce::String (settingsFolder), nullptr);
+    processor.getValueTreeState().state.setProperty (QRV::APPDATA_PATH, juce::String (settingsFolder), nullptr);
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
     showOnDesktop (*editor);
 

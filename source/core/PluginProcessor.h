@@ -2,25 +2,27 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 
+#include "core/DeviceAdoption.h"
+#include "core/DeviceIntake.h"
+#include "core/DeviceLink.h"
 #include "core/DeviceList.h"
+#include "core/DeviceSupervision.h"
 #include "core/Identifiers.h"
 #include "core/KnobLayoutRow.h"
+#include "core/ParameterExchange.h"
+#include "core/RememberedUnit.h"
+#include "core/SessionState.h"
+#include "core/StoredValues.h"
 #include "core/SwitchLayoutRow.h"
-#include "core/ParameterHandOff.h"
-#include "core/SentValueHold.h"
+#include "core/UnitBinding.h"
 #include "core/UnitParameters.h"
 #include "link/KnobBatchProcessor.h"
 #include "link/OnDemandThreadPool.h"
-#include "gui/InfoWindow.h"
 #include "platform/StopSignal.h"
-
-#include <utility>
-#include <vector>
-
 
 namespace Service
 {
@@ -30,13 +32,13 @@ class PresetManager;
 namespace QRV
 {
 class InstanceRegistry;
-class DeviceFinder;
-class TcpIp;
-class Broadcast;
-class UDPReceiver;
 
 // The processor of every deliverable. Audio passes through untouched; the
 // instance's real work is keeping one Velmora unit and the state tree in step.
+// It owns the instance's parts and hands each concern to a collaborator:
+// supervision (timer, searches, bypass), adoption (binding a unit found),
+// parameter exchange (changes to and from the unit), device intake (the
+// unit's JSON reports) and the session state (blob and device settings).
 class PluginProcessor : public juce::AudioProcessor,
                         private juce::Timer,
                         private juce::AsyncUpdater,
@@ -50,13 +52,14 @@ public:
     static constexpr int timerPeriodMs = 500;
     static constexpr int poolThreads = 3;
     static constexpr int poolJobWaitMs = 10000;
-    static constexpr int defaultHttpPort = 80;
-    static constexpr int64_t sweepIntervalMs = 15000;
-    static constexpr int sweepJitterMs = 5000;
-    static constexpr int64_t reconnectIntervalMs = 5000;
-    static constexpr int restoreHoldMs = 2000;
-    static constexpr int streamingListenPort = 50001;
-    static constexpr int streamingListenMs = 1500;
+    static constexpr int defaultHttpPort = UnitBinding::defaultHttpPort;
+    static constexpr int64_t sweepIntervalMs = DeviceSupervision::sweepIntervalMs;
+    static constexpr int sweepJitterMs = DeviceSupervision::sweepJitterMs;
+    static constexpr int64_t reconnectIntervalMs = DeviceSupervision::reconnectIntervalMs;
+    static constexpr int restoreHoldMs = DeviceIntake::restoreHoldMs;
+    static constexpr int streamingListenPort = DeviceSupervision::streamingListenPort;
+    static constexpr int streamingListenMs = DeviceSupervision::streamingListenMs;
+    static constexpr int echoWindowMs = ParameterExchange::echoWindowMs;
 
     PluginProcessor();
     ~PluginProcessor() override;
@@ -83,59 +86,88 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     //==============================================================================
+    // What the editor reaches through the processor.
+    juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return apvts; }
+    const juce::AudioProcessorValueTreeState& getValueTreeState() const noexcept { return apvts; }
+    const juce::OwnedArray<KnobLayoutRow>& getKnobLayout() const noexcept { return knobLayout; }
+    const juce::OwnedArray<SwitchLayoutRow>& getSwitchLayout() const noexcept { return switchLayout; }
+    Service::PresetManager& getPresetManager() const noexcept { return *presetManager; }
+
+    // The address that the last connect by address accepted; empty when none.
+    const juce::String& getConnectedIp() const noexcept { return adoption.getConnectedIp(); }
+
+    //==============================================================================
     // Device management entry points used by the editor and the registry.
     using UnitList = DeviceList::Units; // (address, serial) in order
 
-    void kickReconnect();
-    void rescanDevices();
+    void kickReconnect() { supervision.kickReconnect(); }
+    void rescanDevices() { supervision.rescanDevices(); }
     void identifyDevice();
-    void connectToDevice (const juce::String& address, bool resetResync = true);
-    void runDiscoverySweep();
+    void connectToDevice (const juce::String& address, bool resetResync = true) { adoption.connectToDevice (address, resetResync); }
+    void runDiscoverySweep() { supervision.runDiscoverySweep(); }
 
     // The reconnect search (pool thread) and its hand-over to the message thread.
     void attemptReconnect (const juce::String& targetIp, const juce::String& expectedSerial,
-                           const juce::String& rememberedSerial, uint32_t generation,
-                           const Platform::StopSignal& stop);
+                           const juce::String& rememberedSerial, uint32_t generation, const Platform::StopSignal& stop)
+    {
+        supervision.attemptReconnect (targetIp, expectedSerial, rememberedSerial, generation, stop);
+    }
     void confirmReconnect (const juce::String& address, const juce::String& serial, int port,
-                           const juce::String& rememberedSerial);
-    void adoptDevice (const juce::String& address, const juce::String& serial, int port);
-    UnitList listenForStreamingDevices (const Platform::StopSignal& stop);
-    void publishDeviceList (const UnitList& units);
-    void rebuildDeviceList (const UnitList& units);
+                           const juce::String& rememberedSerial)
+    {
+        adoption.confirmReconnect (address, serial, port, rememberedSerial);
+    }
+    void adoptDevice (const juce::String& address, const juce::String& serial, int port) { adoption.adoptDevice (address, serial, port); }
+    UnitList listenForStreamingDevices (const Platform::StopSignal& stop) { return supervision.listenForStreamingDevices (stop); }
+    void publishDeviceList (const UnitList& units) { supervision.publishDeviceList (units); }
+    void rebuildDeviceList (const UnitList& units) { supervision.rebuildDeviceList (units); }
 
-    static juce::String chooseDevice (const UnitList& units, const juce::String& preferredSerial);
-    static void releaseDevice (juce::ValueTree& state, bool keep, const juce::String& serial);
-    static void pruneDeviceList (juce::ValueTree& state, const juce::String& address, const juce::String& serial);
+    static juce::String chooseDevice (const UnitList& units, const juce::String& preferredSerial)
+    {
+        return DeviceSupervision::chooseDevice (units, preferredSerial);
+    }
+    static void releaseDevice (juce::ValueTree& state, bool keep, const juce::String& serial)
+    {
+        DeviceAdoption::releaseDevice (state, keep, serial);
+    }
+    static void pruneDeviceList (juce::ValueTree& state, const juce::String& address, const juce::String& serial)
+    {
+        DeviceAdoption::pruneDeviceList (state, address, serial);
+    }
 
     // Balance as the unit takes it: clamped to -3..3, in steps of 0.5.
-    static float snapBalance (float balance);
+    static float snapBalance (float balance) { return UnitParameters::snapBalance (balance); }
 
     // A dotted IPv4 address as text, or empty when the text is anything else.
-    static juce::String strictIpv4 (const juce::String& text);
+    static juce::String strictIpv4 (const juce::String& text) { return SessionState::strictIpv4 (text); }
 
     // The JSON intake of the unit's knob and meter reports.
-    void handleDeviceJson (const juce::String& jsonText, const juce::String& senderIp);
+    void handleDeviceJson (const juce::String& jsonText, const juce::String& senderIp) { intake.handleDeviceJson (jsonText, senderIp); }
 
     // True while CONNECTION holds and a unit address is set.
-    bool isConnected() const;
-    void receiveFromOtherInstance (const juce::String& deviceIp, int parameterNumber, float deviceValue);
-    void applyBypassChange (bool bypassed);
+    bool isConnected() const { return UnitBinding::isConnected (apvts.state); }
+    void receiveFromOtherInstance (const juce::String& deviceIp, int parameterNumber, float deviceValue)
+    {
+        exchange.receiveFromOtherInstance (deviceIp, parameterNumber, deviceValue);
+    }
+    void applyBypassChange (bool bypassed) { supervision.applyBypassChange (bypassed); }
 
     //==============================================================================
     // Parameter traffic with the unit (message thread).
-    void applyDeviceValue (int parameterNumber, float deviceValue);
-    void setParameterFromDevice (int parameterNumber, float value);
-    void pushAllParametersToDevice();
-    void pushModeToDevice();
-    void copyChannelOneToChannelTwo();
-    void migratePropertyToParameter (const juce::Identifier& property, const juce::String& parameterID);
-    void sendBypassToDevice (float value);
+    void applyDeviceValue (int parameterNumber, float deviceValue) { exchange.applyDeviceValue (parameterNumber, deviceValue); }
+    void setParameterFromDevice (int parameterNumber, float value) { exchange.setParameterFromDevice (parameterNumber, value); }
+    void pushAllParametersToDevice() { exchange.pushAllParametersToDevice(); }
+    void pushModeToDevice() { exchange.pushModeToDevice(); }
+    void copyChannelOneToChannelTwo() { exchange.copyChannelOneToChannelTwo(); }
+    void migratePropertyToParameter (const juce::Identifier& property, const juce::String& parameterID)
+    {
+        session.migratePropertyToParameter (property, parameterID);
+    }
+    void sendBypassToDevice (float value) { exchange.sendBypassToDevice (value); }
 
     // True while the 50 ms echo window opened for a parameter number by another
     // instance's change is still open.
-    bool isEchoWindowOpen (int parameterNumber) const;
-
-    static constexpr int echoWindowMs = 50;
+    bool isEchoWindowOpen (int parameterNumber) const { return exchange.isEchoWindowOpen (parameterNumber); }
 
     // The unit's HTTP port from the text of QRV_DEVICE_HTTP_PORT, read the way
     // atol reads it; anything outside 1..65535 (or no text) gives 80.
@@ -146,81 +178,9 @@ public:
     // wait for the pool ends promptly.
     void runPoolJob (std::function<void (const Platform::StopSignal&)> job);
 
-    //==============================================================================
-    // The instance's members, shared with the device-management code and the
-    // editor. The state tree belongs to the message thread.
-    juce::AudioProcessorValueTreeState apvts;
-    const juce::String deviceName { "VELMOR" };
-    juce::String connectedIp;
-    bool lastAppliedBypass = false;
-    std::atomic<bool> dualMono { false };
-    std::atomic<bool> applyingExternalChange { false };
-    OnDemandThreadPool threadPool { poolThreads };
-    std::shared_ptr<InstanceRegistry> registry;
-    std::shared_ptr<DeviceFinder> deviceFinder;
-    std::shared_ptr<TcpIp> tcpIp;
-    std::shared_ptr<Broadcast> broadcast;
-    std::unique_ptr<UDPReceiver> udpReceiver;
-    std::unique_ptr<Service::PresetManager> presetManager;
-    juce::Value pluginInitValue;
-    std::atomic<bool> shuttingDown { false };
-    std::atomic<bool> editorOpenedOnce { false };
-    std::atomic<bool> initialised { false };
-    std::atomic<bool> reconnectInFlight { false };
-    std::atomic<bool> applyingConnection { false };
-    std::atomic<bool> hostBypassed { false };
-    int64_t lastReconnectAttempt = 0;
-    std::atomic<bool> sweepInFlight { false };
-    int64_t lastSweep = 0;
-    int64_t sweepJitter = 0;
-    bool pendingResync = false;
-    juce::String savedSerial;
-    juce::String savedDeviceIp;
-    bool resyncArmed = false;
-    // Millisecond-counter values, compared only by unsigned 32-bit differences
-    // so the counter's wrap breaks nothing. lastSentTime 0 means never pushed.
-    std::array<std::atomic<uint32_t>, numParameterNumbers> suppressUntil {};
-    std::array<std::atomic<uint32_t>, numParameterNumbers> lastSentTime {};
-    std::array<std::atomic<float>, numParameterNumbers> lastSentValue {};
-    juce::String declinedSerial;
-    bool declined = false;
-    bool discardQuestionOpen = false;
-    juce::Component::SafePointer<InfoWindow> discardQuestionWindow;
-    juce::OwnedArray<KnobLayoutRow> knobLayout;
-    juce::OwnedArray<SwitchLayoutRow> switchLayout;
-    KnobBatchProcessor knobSender;
-    ParameterHandOff parameterHandOff { [this] (int number, float value) { handleParameterChange (number, value); },
-                                        [this] { return restoresPending.load() == 0; } };
-    juce::Value devicePortValue;
-    std::unique_ptr<IdentifyBlinker> identifyBlinker;
-
-    // Set while a state restore or a preset load applies its values: the Dual
-    // Mono copy must not overwrite the channel-two values it brings.
-    std::atomic<bool> restoringState { false };
-
-    // Restores made on a host thread whose tree part still waits for the
-    // message thread. Meanwhile their values' changes wait in the hand-off and
-    // the unit's reports are held back.
-    std::atomic<int> restoresPending { 0 };
-
-    // Counts the sets of stored values applied (restores, preset loads). A Dual
-    // Mono copy decided before the latest one is dropped; the lock keeps a copy
-    // and a restore's values from interleaving.
-    std::atomic<uint32_t> storedValuesGeneration { 0 };
-    juce::CriticalSection storedValuesLock;
-
-    // The unit's reports of what the Dual Mono switch just changed (the switch,
-    // Mode, the channel-two copy) are held back until the unit has taken it.
-    SentValueHold dualMonoHold;
-
-    // Counts reconnect searches; a search's result is dropped once a later
-    // search, a rescan or a host bypass has superseded it.
-    std::atomic<uint32_t> searchGeneration { 0 };
-
-    // Shared with every pool job; set by the destructor before it waits for them.
-    const std::shared_ptr<Platform::StopSignal> jobStop = Platform::StopSignal::create();
-
 private:
+    friend class PluginProcessorTestAccess;
+
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
     static void addFloatParameter (juce::AudioProcessorValueTreeState::ParameterLayout&, int number,
                                    const juce::String& name, float maximum);
@@ -231,43 +191,47 @@ private:
 
     void buildLayoutTables();
     void setupDeviceLink();
-    void writeDeviceSettings();
-    bool isCurrentUnitTheSavedOne();
-    bool isHeldBackAfterRestore (int number, float unitValue) const;
-    void storeOverrideFlag (int number, bool overridden);
-
-    int linkProbe (const juce::String& address);
-    int linkCheckRightDevice();
-    juce::String linkSerialOf (const juce::String& address);
-    int linkPortOf (const juce::String& address);
-    int linkFindDevice();
-    int linkIsDeviceAnswering();
-    void linkSetConnectedIp (const juce::String& address);
-    UnitList linkBroadcastResults();
-    juce::String linkLastFoundAddress();
-    void linkBroadcastToAllInterfaces();
-    void restoreFromXml (const juce::XmlElement& xml, bool valuesApplied);
-    void applyRestoredValues (const juce::XmlElement& xml);
-    void copyChannelsUnlessSuperseded (uint32_t generation);
-    void holdUntilTheUnitTakes (int number, float plainValue);
-    void askToDiscardSettings (const juce::String& address, const juce::String& serial, int port,
-                               const juce::String& rememberedSerial);
+    void writeDeviceSettings() { session.writeDeviceSettings(); }
     void setStartingState();
-    static void clearBinding (juce::ValueTree& state);
     void passThrough (juce::AudioBuffer<float>& buffer);
 
     void timerCallback() override;
     void handleAsyncUpdate() override;
     void parameterChanged (const juce::String& parameterID, float newValue) override;
-    void handleParameterChange (int number, float newValue);
-    void handleDualMonoChange (float newValue);
-    bool isOverriddenByUnit (const juce::String& parameterID) const;
-    bool isApplyingStoredValues() const;
-    juce::RangedAudioParameter* parameterForNumber (int number) const;
-    juce::String deviceIp() const;
-    int httpPort() const;
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
     void valueTreeRedirected (juce::ValueTree&) override;
+
+    //==============================================================================
+    // The state tree belongs to the message thread.
+    juce::AudioProcessorValueTreeState apvts;
+    const juce::String deviceName { "VELMOR" };
+    OnDemandThreadPool threadPool { poolThreads };
+    std::shared_ptr<InstanceRegistry> registry;
+
+    // Shared with every pool job; set by the destructor before it waits for them.
+    const std::shared_ptr<Platform::StopSignal> jobStop = Platform::StopSignal::create();
+    DeviceLink link { jobStop };
+
+    std::unique_ptr<Service::PresetManager> presetManager;
+    juce::Value pluginInitValue;
+    std::atomic<bool> shuttingDown { false };
+    std::atomic<bool> hostBypassed { false };
+    juce::OwnedArray<KnobLayoutRow> knobLayout;
+    juce::OwnedArray<SwitchLayoutRow> switchLayout;
+    KnobBatchProcessor knobSender;
+
+    RememberedUnit remembered;
+    StoredValues storedValues { [this] { return isLoadingPreset(); } };
+    ParameterExchange exchange { *this, apvts, knobSender, *registry, storedValues, pluginInitValue, shuttingDown };
+    DeviceIntake intake { apvts, exchange, storedValues, remembered, pluginInitValue };
+    DeviceSupervision supervision { *this, apvts, link, *registry, remembered, shuttingDown };
+    DeviceAdoption adoption { *this, apvts, link, supervision, exchange, remembered, pluginInitValue };
+    SessionState session { *this, apvts, link, supervision, exchange, storedValues, remembered, pluginInitValue, shuttingDown };
+
+    juce::Value devicePortValue;
+    std::unique_ptr<IdentifyBlinker> identifyBlinker;
+
+    bool isLoadingPreset() const;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PluginProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)

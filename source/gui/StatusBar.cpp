@@ -36,7 +36,7 @@ StatusBar::~StatusBar()
     ipValue.removeListener (this);
 }
 
-void StatusBar::setState (int newState)
+void StatusBar::setState (State newState)
 {
     if (newState == state)
         return;
@@ -77,22 +77,24 @@ void StatusBar::valueChanged (juce::Value&)
     repaint();
 }
 
-juce::String StatusBar::wordFor (int forState)
+juce::String StatusBar::wordFor (State forState)
 {
     switch (forState)
     {
-        case searching: return "Searching...";
-        case connected: return "Connected";
+        case State::searching: return "Searching...";
+        case State::connected: return "Connected";
+        case State::noDevice:
         default: return "No Device";
     }
 }
 
-juce::Colour StatusBar::dotColourFor (int forState)
+juce::Colour StatusBar::dotColourFor (State forState)
 {
     switch (forState)
     {
-        case searching: return Palette::statusSearching;
-        case connected: return Palette::statusConnected;
+        case State::searching: return Palette::statusSearching;
+        case State::connected: return Palette::statusConnected;
+        case State::noDevice:
         default: return Palette::statusNoDevice;
     }
 }

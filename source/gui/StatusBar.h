@@ -9,11 +9,12 @@ namespace Gui
 class StatusBar : public juce::Component, private juce::Value::Listener
 {
 public:
-    enum State
+    // What the dot and the word show.
+    enum class State
     {
-        noDevice = 0,
-        searching = 1,
-        connected = 2
+        noDevice,
+        searching,
+        connected
     };
 
     // Where paint puts things, for the current size and settings.
@@ -32,7 +33,7 @@ public:
     StatusBar();
     ~StatusBar() override;
 
-    void setState (int newState);
+    void setState (State newState);
     void setVersionText (const juce::String& text);
     void setFonts (const juce::Font& newLabelFont, const juce::Font& newIpFont);
     void setHorizontalMargin (int margin);
@@ -40,12 +41,12 @@ public:
     // Shows the address held by `source` from now on.
     void bindIpValue (juce::Value& source);
 
-    int getState() const noexcept { return state; }
+    State getState() const noexcept { return state; }
     Layout getLayout() const;
 
     // The status word for a state.
-    static juce::String wordFor (int state);
-    static juce::Colour dotColourFor (int state);
+    static juce::String wordFor (State state);
+    static juce::Colour dotColourFor (State state);
 
     void paint (juce::Graphics&) override;
 
@@ -53,7 +54,7 @@ private:
     void valueChanged (juce::Value&) override;
 
     juce::Value ipValue;
-    int state = noDevice;
+    State state = State::noDevice;
     juce::String versionText;
     juce::Font labelFont { 13.0f };
     juce::Font ipFont { 15.0f };

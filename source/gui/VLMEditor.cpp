@@ -3,21 +3,18 @@
 #include "core/Identifiers.h"
 #include "core/PluginProcessor.h"
 #include "core/UnitParameters.h"
-#include "gui/AboutUsContent.h"
+#include "gui/ConnectionStatus.h"
 #include "gui/Fonts.h"
 #include "gui/LabeledComboBox.h"
 #include "gui/LabeledSlider.h"
 #include "gui/Palette.h"
 #include "gui/VLMMeterMenuItem.h"
-#include "platform/Ipv4Address.h"
 #include "service/PresetManager.h"
 
 #include <cmath>
 
 namespace
 {
-// The project's version, as the build gives it to every format.
-const juce::String versionText (JucePlugin_VersionString);
 const juce::String styleParameterId (QRV::UnitParameters::styleParameterId);
 const juce::String modeId = QRV::UnitParameters::idOf (QRV::UnitParameters::mode);
 const juce::String meterImageId = QRV::UnitParameters::idOf (QRV::UnitParameters::meterImage);
@@ -26,20 +23,10 @@ constexpr juce::uint32 captionColour = 0xffc0c0c0;
 constexpr int meterX = 684, meterY = 103, meterWidth = 310, meterHeight = 183;
 constexpr int stripY = 256, stripHeight = 30;
 
-const juce::String identifyWarning (
-    "This will blink the connected device's Bypass button for about 6 seconds so you can tell which physical unit "
-    "this plugin is talking to. Audio processing will engage and disengage rapidly during the blink - this briefly "
-    "affects the live audio path.");
-
 // Halves away from zero, as the parameter values are read everywhere here.
 int nearestInteger (double value)
 {
     return (int) std::round (value);
-}
-
-bool hasNonBlank (const juce::String& text)
-{
-    return text.trim().isNotEmpty();
 }
 
 bool isOnMessageThread()
@@ -94,7 +81,7 @@ VLMEditor::VLMEditor (QRV::PluginProcessor& owner, juce::AudioProcessorValueTree
     statusBar = std::make_unique<Gui::StatusBar>();
     statusBar->setHorizontalMargin (sideStripWidth);
     statusBar->setFonts (Gui::getMediumFont(), Gui::getSemiboldFont());
-    statusBar->setVersionText (versionText);
+    statusBar->setVersionText (versionText());
     addAndMakeVisible (*statusBar);
 
     setupComponents();
@@ -143,7 +130,7 @@ VLMEditor::~VLMEditor()
 {
     apvts.state.removeListener (this);
     closeOwnWindows();
-    deviceMenu.reset();
+    menu.deviceMenu.reset();
 
     for (auto* knob : knobs)
         knob->slider.setLookAndFeel (nullptr);
@@ -158,13 +145,13 @@ VLMEditor::~VLMEditor()
 
 void VLMEditor::closeOwnWindows()
 {
-    // A modal dialog deleted here is cancelled: its callback hears 0.
-    delete addressDialog.getComponent();
+    menu.closeOwnWindows();
     delete infoWindow.getComponent();
-    delete aboutWindow.getComponent();
-    for (auto& question : identifyQuestions)
-        delete question.getComponent();
-    identifyQuestions.clear();
+}
+
+juce::String VLMEditor::versionText()
+{
+    return JucePlugin_VersionString;
 }
 
 juce::RangedAudioParameter* VLMEditor::parameter (const juce::String& id) const
@@ -177,9 +164,9 @@ void VLMEditor::setupComponents()
 {
     addAndMakeVisible (*background);
 
-    for (auto* row : processor.knobLayout)
+    for (auto* row : processor.getKnobLayout())
         addKnob (*row);
-    for (auto* row : processor.switchLayout)
+    for (auto* row : processor.getSwitchLayout())
         addSwitch (*row);
 }
 
@@ -256,7 +243,7 @@ void VLMEditor::addMeterImageSetting()
         return;
 
     auto combo = std::make_unique<LabeledComboBox> ("Change VU Meter Image", *meterImage);
-    auto* menu = combo->comboBox.getRootMenu();
+    auto* faces = combo->comboBox.getRootMenu();
     for (int i = 0; i < imageManager->getNumMeterImages(); ++i)
     {
         // The menu shows the thumbnail; the box shows the item's text.
@@ -265,7 +252,7 @@ void VLMEditor::addMeterImageSetting()
         item.customComponent = new VLMMeterMenuItem (imageManager->getMeterThumbnail (i));
         // Three columns of seven.
         item.shouldBreakAfter = i == 6 || i == 13;
-        menu->addItem (std::move (item));
+        faces->addItem (std::move (item));
     }
     combo->sendInitialUpdate();
     deviceSettings->addSetting (std::move (combo));
@@ -308,13 +295,9 @@ void VLMEditor::createLabels()
 
 void VLMEditor::applyInitialStatus()
 {
-    const auto& state = apvts.state;
-    const bool hasAddress = hasNonBlank (state[QRV::DEVICE_IP].toString());
-    const bool searching = (bool) state[QRV::DEVICE_FINDER_SEARCHING];
-    const bool connected = (bool) state[QRV::CONNECTION] && (bool) state[QRV::UDP_CONNECTED];
-
-    setControlsEnabled (hasAddress && ! searching && connected);
-    statusBar->setState (searching ? 1 : (hasAddress && connected ? 2 : 0));
+    const auto status = ConnectionStatus::of (apvts.state);
+    setControlsEnabled (status.controlsEnabled());
+    statusBar->setState (status.barState());
 }
 
 //==============================================================================
@@ -325,12 +308,12 @@ void VLMEditor::resized()
     presetPanel->setBounds (0, 0, designWidth, presetPanelHeight);
     statusBar->setBounds (0, presetPanelHeight + pictureArea, designWidth, statusBarHeight);
 
-    for (int i = 0; i < knobs.size() && i < processor.knobLayout.size(); ++i)
-        knobs[i]->setBounds (processor.knobLayout[i]->bounds.translated (sideStripWidth, 0));
+    for (int i = 0; i < knobs.size() && i < processor.getKnobLayout().size(); ++i)
+        knobs[i]->setBounds (processor.getKnobLayout()[i]->bounds.translated (sideStripWidth, 0));
 
-    for (int i = 0; i < switches.size() && i < processor.switchLayout.size(); ++i)
+    for (int i = 0; i < switches.size() && i < processor.getSwitchLayout().size(); ++i)
     {
-        const auto& row = *processor.switchLayout[i];
+        const auto& row = *processor.getSwitchLayout()[i];
         const auto r = row.bounds;
         switches[i]->setBounds (r.translated (sideStripWidth, 0));
 
@@ -422,30 +405,24 @@ void VLMEditor::valueTreeRedirected (juce::ValueTree& tree)
     // The status bar shows the new tree's address too, and the override
     // lamps follow the new tree's parameter nodes.
     statusBar->bindIpValue (deviceIpValue);
-    for (int i = 0; i < knobs.size() && i < processor.knobLayout.size(); ++i)
-        knobs[i]->setParamNode (tree.getChildWithProperty ("id", processor.knobLayout[i]->parameterId.getParamID()));
+    for (int i = 0; i < knobs.size() && i < processor.getKnobLayout().size(); ++i)
+        knobs[i]->setParamNode (tree.getChildWithProperty ("id", processor.getKnobLayout()[i]->parameterId.getParamID()));
 }
 
 void VLMEditor::updateConnectionState (const juce::Identifier& property)
 {
-    const auto& state = apvts.state;
-    const bool searching = (bool) state[QRV::DEVICE_FINDER_SEARCHING];
-    const bool hasAddress = hasNonBlank (state[QRV::DEVICE_IP].toString());
-    const bool linked = (bool) state[QRV::CONNECTION] && (bool) state[QRV::UDP_CONNECTED];
-    const bool ready = hasAddress && ! searching && linked;
+    const auto status = ConnectionStatus::of (apvts.state);
 
     updateStatusStrip();
-    if (! hasAddress && property == QRV::DEVICE_IP)
+    if (! status.hasAddress && property == QRV::DEVICE_IP)
         configurePresetPanel();
-    setControlsEnabled (ready);
-    statusBar->setState (searching ? 1 : (hasAddress && linked ? 2 : 0));
+    setControlsEnabled (status.controlsEnabled());
+    statusBar->setState (status.barState());
 }
 
 juce::String VLMEditor::modeName (int index)
 {
-    static const char* const names[] { "Cobaltix", "Basaltor", "Amberline", "Garnetto", "Fjordane", "Emberlin",
-                                       "Dunemere", "Kestrow",  "Junivar",   "Indigar",  "Harbrel" };
-    return names[juce::jlimit (0, (int) std::size (names) - 1, index)];
+    return ConnectionStatus::modeName (index);
 }
 
 juce::String VLMEditor::meterImageName (int index)
@@ -459,56 +436,21 @@ void VLMEditor::updateStatusStrip()
     if (stripLeft == nullptr)
         return;
 
-    const auto& state = apvts.state;
-    int stripState = 0;
-    juce::String text;
-    if ((bool) state[QRV::DEVICE_FINDER_SEARCHING])
-    {
-        stripState = 1;
-        text = juce::String::fromUTF8 ("Searching\xe2\x80\xa6");
-    }
-    else if (! hasNonBlank (state[QRV::DEVICE_IP].toString()))
-    {
-        stripState = 2;
-        text = "No device found";
-    }
-    else if (! (bool) state[QRV::CONNECTION])
-    {
-        stripState = 2;
-        text = "Device unreachable";
-    }
-    else if (! (bool) state[QRV::UDP_CONNECTED])
-    {
-        stripState = 2;
-        text = state[QRV::UDP_CONNECTION_REASON].toString();
-        if (text.isEmpty())
-            text = "No data from device";
-    }
-    else
-    {
-        int mode = 0;
-        if (auto* modeParameter = parameter (modeId))
-            mode = nearestInteger (modeParameter->convertFrom0to1 (modeParameter->getValue()));
-        text = modeName (mode);
-    }
+    int mode = 0;
+    if (auto* modeParameter = parameter (modeId))
+        mode = nearestInteger (modeParameter->convertFrom0to1 (modeParameter->getValue()));
 
-    stripLeft->setStatus (stripState, text);
+    const auto strip = ConnectionStatus::stripFor (apvts.state, mode);
+    stripLeft->setStatus (strip.state, strip.text);
     if (stripRight != nullptr)
-        stripRight->setStatus (stripState, text);
+        stripRight->setStatus (strip.state, strip.text);
 }
 
 juce::String VLMEditor::statusSummary() const
 {
-    const int state = statusBar->getState();
-    const auto word = Gui::StatusBar::wordFor (state);
-    const auto address = deviceIpValue.toString().trim();
-    const auto strip = stripLeft != nullptr ? stripLeft->getText() : juce::String();
-
-    if (state == Gui::StatusBar::searching)
-        return word;
-    if (state == Gui::StatusBar::connected)
-        return word + " to unit " + apvts.state[QRV::SERIAL].toString() + " at " + address + " (" + strip + ")";
-    return word + ": " + strip + (address.isNotEmpty() ? " (" + address + ")" : juce::String());
+    return ConnectionStatus::summary (statusBar->getState(), apvts.state[QRV::SERIAL].toString(),
+                                      deviceIpValue.toString().trim(),
+                                      stripLeft != nullptr ? stripLeft->getText() : juce::String());
 }
 
 void VLMEditor::setControlsEnabled (bool enabled)
@@ -556,7 +498,7 @@ void VLMEditor::configurePresetPanel()
     // A panel the user is working with stays, and with it the open save
     // dialog, preset list or menu (a new panel would close them, dropping a
     // name being typed): only its list is read afresh.
-    if (presetPanel != nullptr && (presetPanel->isInUse() || deviceMenuOpen))
+    if (presetPanel != nullptr && (presetPanel->isInUse() || menu.isOpen()))
     {
         presetPanel->refreshPresetList();
         return;
@@ -564,7 +506,7 @@ void VLMEditor::configurePresetPanel()
 
     if (presetPanel != nullptr)
         removeChildComponent (presetPanel.get());
-    presetPanel = std::make_unique<Gui::PresetPanel> (*processor.presetManager);
+    presetPanel = std::make_unique<Gui::PresetPanel> (processor.getPresetManager());
     addAndMakeVisible (*presetPanel);
 
     presetPanel->leftInset = sideStripWidth;
@@ -575,225 +517,9 @@ void VLMEditor::configurePresetPanel()
     presetPanel->setBounds (0, 0, designWidth, presetPanelHeight);
 }
 
-void VLMEditor::showDeviceMenu()
-{
-    deviceMenu = std::make_unique<juce::PopupMenu>();
-    deviceMenu->addItem (showIpItem, "ShowIP");
-    deviceMenu->addItem (websiteItem, "Website");
-    deviceMenu->addItem (updatesItem, "Check for available Updates");
-
-    // Item IDs above the device range belong to the fixed items.
-    juce::PopupMenu devices;
-    const auto list = apvts.state.getChildWithName (QRV::DEVICE_IP_LIST);
-    for (int i = 0; i < list.getNumChildren() && firstDeviceItemId + i < rescanItem; ++i)
-        devices.addItem (firstDeviceItemId + i, list.getChild (i)[QRV::DEVICE_IP].toString());
-    deviceMenu->addSubMenu ("Change Device", devices);
-
-    deviceMenu->addItem (identifyItem, "Identify Device", (bool) apvts.state[QRV::CONNECTION]);
-    deviceMenu->addItem (switchStyleItem, isGreenStyle() ? "Switch to Blue Device" : "Switch to Green Device");
-    deviceMenu->addItem (settingsItem, "Settings");
-    deviceMenu->addItem (aboutItem, "About Us");
-    deviceMenu->addItem (setIpItem, "Set IP Manually");
-    deviceMenu->addItem (rescanItem, "Rescan Devices");
-
-    menuOptions = std::make_unique<juce::PopupMenu::Options> (
-        juce::PopupMenu::Options().withTargetComponent (&presetPanel->menuButton).withMinimumWidth (150));
-    deviceMenuOpen = true;
-    deviceMenu->showMenuAsync (*menuOptions, [safe = juce::Component::SafePointer<VLMEditor> (this)] (int result) {
-        if (safe == nullptr)
-            return;
-        safe->deviceMenuOpen = false;
-        safe->handleMenuResult (result);
-    });
-}
-
-void VLMEditor::handleMenuResult (int itemId)
-{
-    switch (itemId)
-    {
-        case showIpItem:
-            showInfoWindow ("IP Address", apvts.state[QRV::DEVICE_IP].toString());
-            return;
-        case websiteItem:
-        {
-            // The address goes to the desktop's URL opener: only a plain dotted IPv4 address.
-            const auto address = deviceIpValue.toString();
-            std::uint32_t parsed = 0;
-            if (address.isNotEmpty() && QRV::Platform::Ipv4Address::parse (address.toStdString(), parsed))
-                juce::URL ("http://" + address).launchInDefaultBrowser();
-            return;
-        }
-        case updatesItem:
-            juce::URL (AboutUsContent::makerSiteUrl).launchInDefaultBrowser();
-            return;
-        case settingsItem:
-            openSettingsWindow();
-            return;
-        case aboutItem:
-            openAboutBox();
-            return;
-        case setIpItem:
-            openAddressDialog();
-            return;
-        case rescanItem:
-            ++connectSequence; // a pending retry gives way to the new search
-            processor.rescanDevices();
-            return;
-        case switchStyleItem:
-            switchStyle();
-            return;
-        case identifyItem:
-            askToIdentify();
-            return;
-        default:
-            break;
-    }
-
-    const int index = itemId - firstDeviceItemId;
-    if (itemId >= firstDeviceItemId && itemId < rescanItem
-        && index < apvts.state.getChildWithName (QRV::DEVICE_IP_LIST).getNumChildren())
-        chooseDevice (index);
-}
-
-void VLMEditor::openSettingsWindow()
-{
-    if (settingsWindow == nullptr)
-        return;
-    if (! settingsWindow->isVisible())
-        settingsWindow->centreAroundComponent (this, 400, 300);
-    settingsWindow->setAlwaysOnTop (true);
-    settingsWindow->setVisible (true);
-    settingsWindow->toFront (true);
-}
-
-void VLMEditor::openAboutBox()
-{
-    if (aboutWindow != nullptr)
-        return;
-    aboutWindow = new AboutUs ("About Us", juce::Colour (InfoWindow::backgroundColour), apvts.state[QRV::SERIAL].toString(),
-                               versionText, "Device Serial: ");
-    aboutWindow->setAlwaysOnTop (true);
-    aboutWindow->toFront (true);
-}
-
-void VLMEditor::askToIdentify()
-{
-    // Not one at a time: the question may be open more than once.
-    identifyQuestions.removeAllInstancesOf (nullptr);
-    identifyQuestions.add (new InfoWindow ("Identify Device", identifyWarning, "OK", "Abort",
-                                           [safe = juce::Component::SafePointer<VLMEditor> (this)] (bool ok) {
-                                               if (ok && safe != nullptr)
-                                                   safe->processor.identifyDevice();
-                                           }));
-}
-
-void VLMEditor::switchStyle()
-{
-    auto* style = parameter (styleParameterId);
-    if (style == nullptr)
-        return;
-
-    const bool wasGreen = style->getValue() > 0.5f;
-    style->setValueNotifyingHost (wasGreen ? 0.0f : 1.0f);
-    if (background == nullptr)
-        return;
-    if (auto* image = imageManager->getBackgroundForStyle (! wasGreen))
-        background->setImage (*image);
-    background->repaint();
-}
-
-void VLMEditor::chooseDevice (int index)
-{
-    const auto list = apvts.state.getChildWithName (QRV::DEVICE_IP_LIST);
-    const auto address = list.getChild (index)[QRV::DEVICE_IP].toString();
-    if (deviceIpValue.toString() == address)
-        return;
-
-    apvts.state.setProperty (QRV::SERIAL, list.getChildWithProperty (QRV::DEVICE_IP, address)[QRV::SERIAL], nullptr);
-    connectWithRetries (address, [this, address] (bool connected) {
-        if (! connected)
-            showInfoWindow ("No device", "No device responded at " + address + ".\nStaying on the current device.");
-        configurePresetPanel();
-    });
-}
-
-void VLMEditor::openAddressDialog()
-{
-    delete addressDialog.getComponent();
-    auto* dialog = new juce::AlertWindow ("Set IP Address", {}, juce::MessageBoxIconType::NoIcon, nullptr);
-    addressDialog = dialog;
-    dialog->addTextEditor ("text", deviceIpValue.toString(), "Enter value");
-    dialog->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-
-    dialog->enterModalState (
-        true,
-        juce::ModalCallbackFunction::create (
-            [safe = juce::Component::SafePointer<VLMEditor> (this),
-             safeDialog = juce::Component::SafePointer<juce::AlertWindow> (dialog)] (int result) {
-                if (result != 1 || safe == nullptr || safeDialog == nullptr)
-                    return;
-                safe->applyManualIp (safeDialog->getTextEditorContents ("text"));
-            }),
-        true);
-}
-
-bool VLMEditor::isCandidateAddress (const juce::String& text)
-{
-    return text.isNotEmpty() && text.containsOnly ("0123456789.") && text.matchesWildcard ("*.*.*.*", false);
-}
-
-void VLMEditor::applyManualIp (const juce::String& text)
-{
-    const auto current = deviceIpValue.toString();
-    if (isCandidateAddress (text) && text != current)
-    {
-        connectWithRetries (text, [this, text] (bool connected) {
-            if (! connected)
-                showInfoWindow ("No device", "No device responded at " + text + ".\nStaying on the current device.");
-            configurePresetPanel();
-        });
-        return;
-    }
-    if (text != current)
-        showInfoWindow ("Invalid IP", "The entered IP address is not valid. Please try again.");
-}
-
 void VLMEditor::connectWithRetries (const juce::String& address, std::function<void (bool)> done)
 {
-    tryToConnect (address, ++connectSequence, 1, std::move (done));
-}
-
-// Each attempt's probe is bounded by its time-out; between attempts the
-// message loop runs on, so the host's interface never stands still for the
-// whole retry sequence. A newer choice of unit ends an older sequence, and so
-// does a unit bound meanwhile: a late attempt must not unbind it.
-void VLMEditor::tryToConnect (const juce::String& address, int sequence, int attempt, std::function<void (bool)> done)
-{
-    if (sequence != connectSequence)
-        return;
-    if (attempt > 1 && processor.connectedIp.isNotEmpty())
-    {
-        done (processor.connectedIp == address);
-        return;
-    }
-
-    processor.connectToDevice (address, true);
-    if (processor.connectedIp.isNotEmpty())
-    {
-        done (true);
-        return;
-    }
-    if (attempt >= connectAttempts)
-    {
-        done (false);
-        return;
-    }
-    juce::Timer::callAfterDelay (connectRetryDelayMs,
-                                 [safe = juce::Component::SafePointer<VLMEditor> (this), address, sequence, attempt, done] {
-                                     if (safe != nullptr)
-                                         safe->tryToConnect (address, sequence, attempt + 1, done);
-                                 });
+    connectRetry.start (address, std::move (done));
 }
 
 void VLMEditor::showInfoWindow (const juce::String& title, const juce::String& text)

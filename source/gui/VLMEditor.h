@@ -4,6 +4,7 @@
 #include "gui/BackgroundImage.h"
 #include "gui/ChromeLookAndFeel.h"
 #include "gui/DeviceSettingsComponent.h"
+#include "gui/EditorMenu.h"
 #include "gui/InfoWindow.h"
 #include "gui/LookAndFeelSlider.h"
 #include "gui/PresetPanel.h"
@@ -15,6 +16,7 @@
 #include "gui/VLMMeterNeedle.h"
 #include "gui/VUMeterComponent.h"
 
+#include "core/ConnectRetry.h"
 #include "core/KnobLayoutRow.h"
 #include "core/SwitchLayoutRow.h"
 
@@ -44,7 +46,7 @@ public:
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
     void valueTreeRedirected (juce::ValueTree& tree) override;
 
-    // Connection status and enabling.
+    // Connection status and enabling (the rules: ConnectionStatus).
     void updateConnectionState (const juce::Identifier& property);
     void updateStatusStrip();
     void setControlsEnabled (bool enabled);
@@ -52,43 +54,29 @@ public:
     juce::String statusSummary() const;
     static void showConnectionLost (juce::Component::SafePointer<VLMEditor> editor, const juce::String& reason);
 
-    // Menus and their actions.
-    void showDeviceMenu();
-    void handleMenuResult (int itemId);
+    // The menu and its actions (EditorMenu), and what they use here.
+    void showDeviceMenu() { menu.show(); }
+    void handleMenuResult (int itemId) { menu.handleResult (itemId); }
+    void applyManualIp (const juce::String& text) { menu.applyManualIp (text); }
     void configurePresetPanel();
     void showInfoWindow (const juce::String& title, const juce::String& text);
     void connectWithRetries (const juce::String& address, std::function<void (bool connected)> done);
-    void applyManualIp (const juce::String& text);
     bool isGreenStyle() const;
     int currentMeterFace() const;
 
     static juce::String modeName (int index);
     // The name the settings page shows for meter face `index`.
     static juce::String meterImageName (int index);
-    static bool isCandidateAddress (const juce::String& text);
+    // The project's version, as the build gives it to every format.
+    static juce::String versionText();
 
     static constexpr int designWidth = 1678;
     static constexpr int sideStripWidth = 39;
     static constexpr int presetPanelHeight = 50;
     static constexpr int statusBarHeight = 40;
     static constexpr int pictureHeight = 437;
-    static constexpr int connectAttempts = 6;
-    static constexpr int connectRetryDelayMs = 500;
-
-    // Menu item IDs; units of "Change Device" start at firstDeviceItemId.
-    enum MenuItem
-    {
-        showIpItem = 1,
-        websiteItem = 2,
-        updatesItem = 3,
-        settingsItem = 4,
-        aboutItem = 5,
-        setIpItem = 6,
-        firstDeviceItemId = 7,
-        rescanItem = 100,
-        switchStyleItem = 101,
-        identifyItem = 102
-    };
+    static constexpr int connectAttempts = QRV::ConnectRetry::attempts;
+    static constexpr int connectRetryDelayMs = QRV::ConnectRetry::retryDelayMs;
 
     juce::AudioProcessorValueTreeState& apvts;
     QRV::PluginProcessor& processor;
@@ -130,18 +118,9 @@ public:
     std::unique_ptr<StatusStrip> stripRight;
     std::unique_ptr<juce::ParameterAttachment> modeAttachment;
 
-    std::unique_ptr<juce::PopupMenu> deviceMenu;
-    std::unique_ptr<juce::PopupMenu::Options> menuOptions;
-    bool deviceMenuOpen = false;
-    juce::Component::SafePointer<AboutUs> aboutWindow;
-
-    // Windows opened from the menu that close with the editor: in a plug-in
-    // they must not outlive the editor (and with it, perhaps, the library).
-    juce::Component::SafePointer<juce::AlertWindow> addressDialog;
-    juce::Array<juce::Component::SafePointer<InfoWindow>> identifyQuestions;
-
-    // The newest connection sequence; an older one's pending retry stops.
-    int connectSequence = 0;
+    // Connecting to an address the user chose, with retries.
+    QRV::ConnectRetry connectRetry { processor };
+    EditorMenu menu { *this };
 
 private:
     void setupComponents();
@@ -154,13 +133,6 @@ private:
     void applyInitialStatus();
     void applyMeterImage (float value);
     void applyDualMono();
-    void chooseDevice (int index);
-    void switchStyle();
-    void openAddressDialog();
-    void openSettingsWindow();
-    void openAboutBox();
-    void askToIdentify();
-    void tryToConnect (const juce::String& address, int sequence, int attempt, std::function<void (bool)> done);
     void closeOwnWindows();
 
     int pictureAreaHeight() const { return dualMono ? 2 * pictureHeight : pictureHeight; }

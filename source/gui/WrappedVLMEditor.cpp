@@ -28,7 +28,7 @@ double usableScale (double scale)
 } // namespace
 
 WrappedVLMEditor::WrappedVLMEditor (QRV::PluginProcessor& owner)
-    : juce::AudioProcessorEditor (owner), editor (owner, owner.apvts), apvts (owner.apvts)
+    : juce::AudioProcessorEditor (owner), editor (owner, owner.getValueTreeState()), apvts (owner.getValueTreeState())
 {
     // The first safe pointer must be made here: the size update is posted
     // from whatever thread writes DUAL_MONO.

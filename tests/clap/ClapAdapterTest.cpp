@@ -15,6 +15,8 @@
 #include "ClapPlugin.h"
 #include "TestHost.h"
 #include "core/PluginProcessor.h"
+#include "../support/PluginProcessorTestAccess.h"
+#include "../support/Polling.h"
 
 extern "C" const clap_plugin_entry clap_entry;
 
@@ -27,14 +29,7 @@ constexpr int patienceMs = 10000;
 // Waits without running the host's loop: only JUCE's own thread can help.
 bool waitWithoutHost (const std::function<bool()>& condition)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (patienceMs);
-    while (! condition())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return condition();
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    }
-    return true;
+    return QrvTest::waitUntil (condition, patienceMs);
 }
 
 bool isMessageThread()
@@ -60,7 +55,7 @@ protected:
 
     juce::RangedAudioParameter& parameter (const juce::String& id)
     {
-        return *processor->apvts.getParameter (id);
+        return *processor->getValueTreeState().getParameter (id);
     }
 
     // What the editor's attachments do: a gesture around one change, on the
@@ -76,7 +71,7 @@ protected:
     bool appliedBypass()
     {
         const juce::MessageManagerLock lock;
-        return processor->lastAppliedBypass;
+        return QrvTest::internalsOf (*processor).lastAppliedBypass();
     }
 
     ClapModule module { clap_entry };
@@ -98,7 +93,7 @@ TEST_F (ClapAdapter, HostBypassReachesTheProcessor)
         OutputEvents received;
         instance->processSilence (events, received);
 
-        EXPECT_EQ (processor->hostBypassed.load(), bypassed);
+        EXPECT_EQ (QrvTest::internalsOf (*processor).hostBypassed().load(), bypassed);
         EXPECT_TRUE (host.pumpUntil ([&] { return appliedBypass() == bypassed; }, patienceMs));
     }
 
@@ -178,8 +173,8 @@ TEST_F (ClapAdapter, HostChangesReachTheListenersAndAreNotEchoed)
     instance->processSilence (events, received);
 
     ASSERT_TRUE (host.pumpUntil ([this] { return ! host.isCallbackPending(); }, patienceMs));
-    EXPECT_FLOAT_EQ (processor->apvts.getRawParameterValue ("0")->load(), 100.0f);
-    EXPECT_FLOAT_EQ (processor->apvts.getRawParameterValue ("5")->load(), 1.0f);
+    EXPECT_FLOAT_EQ (processor->getValueTreeState().getRawParameterValue ("0")->load(), 100.0f);
+    EXPECT_FLOAT_EQ (processor->getValueTreeState().getRawParameterValue ("5")->load(), 1.0f);
 
     OutputEvents later;
     instance->processSilence (InputEvents(), later);
@@ -219,7 +214,7 @@ TEST_F (ClapAdapter, OverflowingEditsEndInEveryCurrentValue)
 TEST_F (ClapAdapter, ProcessorTimerRunsWithNoEditorAndNoHostLoop)
 {
     EXPECT_FALSE (isMessageThread());
-    EXPECT_TRUE (waitWithoutHost ([this] { return processor->initialised.load(); }));
+    EXPECT_TRUE (waitWithoutHost ([this] { return QrvTest::internalsOf (*processor).initialised().load(); }));
 }
 
 TEST_F (ClapAdapter, MessageThreadFollowsTheEditor)

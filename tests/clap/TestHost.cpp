@@ -1,5 +1,7 @@
 #include "TestHost.h"
 
+#include "../support/Polling.h"
+
 #include <poll.h>
 
 #include <algorithm>
@@ -198,14 +200,7 @@ void TestHost::pump (int milliseconds)
 
 bool TestHost::pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
 {
-    const auto deadline = nowMs() + timeoutMilliseconds;
-    while (! condition())
-    {
-        if (nowMs() >= deadline)
-            return condition();
-        pump (5);
-    }
-    return true;
+    return QrvTest::pollUntil (condition, timeoutMilliseconds, [this] { pump (5); });
 }
 
 void TestHost::runDueTimers()

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/PluginProcessor.h"
+#include "support/PluginProcessorTestAccess.h"
 #include "core/SentValueHold.h"
 #include "platform/Clock.h"
 #include "support/MessageLoop.h"
@@ -14,15 +15,15 @@ constexpr const char* unitIp = "10.0.0.2";
 
 struct BoundProcessor : PluginProcessor
 {
-    BoundProcessor() { apvts.state.setProperty (QRV::DEVICE_IP, unitIp, nullptr); }
+    BoundProcessor() { getValueTreeState().state.setProperty (QRV::DEVICE_IP, unitIp, nullptr); }
 
     void report (const juce::String& text) { handleDeviceJson (text, unitIp); }
 
-    float plain (const char* id) { return apvts.getRawParameterValue (id)->load(); }
+    float plain (const char* id) { return getValueTreeState().getRawParameterValue (id)->load(); }
 
     juce::ValueTree overrideChildOf (const char* id)
     {
-        return apvts.state.getChildWithProperty (QRV::PARAM_ID, id).getChildWithName (QRV::MANUAL_OVERRIDE);
+        return getValueTreeState().state.getChildWithProperty (QRV::PARAM_ID, id).getChildWithName (QRV::MANUAL_OVERRIDE);
     }
 };
 } // namespace
@@ -36,12 +37,12 @@ TEST (DeviceIntake, KnobsSetParametersAndOverrideFlags)
     EXPECT_FLOAT_EQ (processor.plain ("1"), 50.0f);
     EXPECT_FALSE ((bool) processor.overrideChildOf ("0")[QRV::MANUAL_OVERRIDE]);
     EXPECT_TRUE ((bool) processor.overrideChildOf ("1")[QRV::MANUAL_OVERRIDE]);
-    EXPECT_FALSE ((bool) processor.pluginInitValue.getValue());
+    EXPECT_FALSE ((bool) QrvTest::internalsOf (processor).pluginInitValue().getValue());
 
     // Later reports change the flag; there is never a second child.
     processor.report (R"({"knobs":[[100,1],[50,0]]})");
     processor.report (R"({"knobs":[[100,1],[50,0]]})");
-    const auto parameterChild = processor.apvts.state.getChildWithProperty (QRV::PARAM_ID, "0");
+    const auto parameterChild = processor.getValueTreeState().state.getChildWithProperty (QRV::PARAM_ID, "0");
     EXPECT_EQ (parameterChild.getNumChildren(), 1);
     EXPECT_TRUE ((bool) processor.overrideChildOf ("0")[QRV::MANUAL_OVERRIDE]);
 }
@@ -55,20 +56,20 @@ TEST (DeviceIntake, ReportsFromElsewhereOrMalformedChangeNothing)
     processor.report ("[[[[");
     processor.report (R"({"knobs":[[1e400,0]]})");
     EXPECT_FLOAT_EQ (processor.plain ("0"), 0.0f);
-    EXPECT_TRUE ((bool) processor.pluginInitValue.getValue());
-    EXPECT_FALSE (processor.apvts.state.hasProperty (QRV::COMP));
+    EXPECT_TRUE ((bool) QrvTest::internalsOf (processor).pluginInitValue().getValue());
+    EXPECT_FALSE (processor.getValueTreeState().state.hasProperty (QRV::COMP));
 
     // "knobs" that isn't an array is ignored; the meters still count.
     processor.report (R"({"knobs":"x", "comp":5})");
-    EXPECT_EQ ((int) processor.apvts.state[QRV::COMP], 5);
+    EXPECT_EQ ((int) processor.getValueTreeState().state[QRV::COMP], 5);
 
     // A bad element ends the intake there: earlier values stand, start-up goes on.
     processor.report (R"({"knobs":[[10,0],[20,0],"bad",[30,0]], "comp":[1,2]})");
     EXPECT_FLOAT_EQ (processor.plain ("0"), 10.0f);
     EXPECT_FLOAT_EQ (processor.plain ("1"), 20.0f);
     EXPECT_FLOAT_EQ (processor.plain ("2"), 0.0f);
-    EXPECT_TRUE ((bool) processor.pluginInitValue.getValue());
-    EXPECT_EQ ((int) processor.apvts.state[QRV::COMP], 5); // meters of a stopped report are not read
+    EXPECT_TRUE ((bool) QrvTest::internalsOf (processor).pluginInitValue().getValue());
+    EXPECT_EQ ((int) processor.getValueTreeState().state[QRV::COMP], 5); // meters of a stopped report are not read
 }
 
 TEST (DeviceIntake, Meters)
@@ -86,7 +87,7 @@ TEST (DeviceIntake, Meters)
     {
         BoundProcessor processor;
         processor.report (c.text);
-        const auto& state = processor.apvts.state;
+        const auto& state = processor.getValueTreeState().state;
         EXPECT_EQ (state.hasProperty (QRV::COMP) ? (int) state[QRV::COMP] : -1, c.comp) << c.text;
         EXPECT_EQ (state.hasProperty (QRV::COMP_R) ? (int) state[QRV::COMP_R] : -1, c.compR) << c.text;
     }
@@ -95,7 +96,7 @@ TEST (DeviceIntake, Meters)
 TEST (DeviceIntake, DraggingHoldsBackAllButOverriddenControls)
 {
     BoundProcessor processor;
-    processor.apvts.state.setProperty (QRV::MOUSE_DRAG, true, nullptr);
+    processor.getValueTreeState().state.setProperty (QRV::MOUSE_DRAG, true, nullptr);
     processor.report (R"({"knobs":[[100,0],[50,1]]})");
     EXPECT_FLOAT_EQ (processor.plain ("0"), 0.0f);
     EXPECT_FLOAT_EQ (processor.plain ("1"), 50.0f);
@@ -104,8 +105,8 @@ TEST (DeviceIntake, DraggingHoldsBackAllButOverriddenControls)
 TEST (DeviceIntake, RestoreFilterHoldsBackStaleReports)
 {
     BoundProcessor processor;
-    processor.resyncArmed = true;
-    processor.pluginInitValue = false;
+    QrvTest::internalsOf (processor).resyncArmed() = true;
+    QrvTest::internalsOf (processor).pluginInitValue() = false;
 
     // Not pushed yet: held back, unless overridden.
     processor.report (R"({"knobs":[[200,0],[60,1]]})");
@@ -113,15 +114,15 @@ TEST (DeviceIntake, RestoreFilterHoldsBackStaleReports)
     EXPECT_FLOAT_EQ (processor.plain ("1"), 60.0f);
 
     // Pushed as 120 just now: 200 is held back, 120.3 is taken at once.
-    processor.lastSentTime[0].store (QRV::Platform::Clock::millisecondCounter());
-    processor.lastSentValue[0].store (120.0f);
+    QrvTest::internalsOf (processor).lastSentTime (0).store (QRV::Platform::Clock::millisecondCounter());
+    QrvTest::internalsOf (processor).lastSentValue (0).store (120.0f);
     processor.report (R"({"knobs":[[200,0]]})");
     EXPECT_FLOAT_EQ (processor.plain ("0"), 0.0f);
     processor.report (R"({"knobs":[[120.3,0]]})");
     EXPECT_NEAR (processor.plain ("0"), 120.3f, 0.01f);
 
     // From 2000 ms after the push any report is taken.
-    processor.lastSentTime[0].store (QRV::Platform::Clock::millisecondCounter() - 2001u);
+    QrvTest::internalsOf (processor).lastSentTime (0).store (QRV::Platform::Clock::millisecondCounter() - 2001u);
     processor.report (R"({"knobs":[[200,0]]})");
     EXPECT_FLOAT_EQ (processor.plain ("0"), 200.0f);
 }
@@ -131,11 +132,11 @@ TEST (DeviceIntake, RestoreFilterHoldsBackStaleReports)
 TEST (DeviceIntake, StaleReportsDoNotUndoTheDualMonoCopy)
 {
     BoundProcessor processor;
-    processor.pluginInitValue = false;
+    QrvTest::internalsOf (processor).pluginInitValue() = false;
     processor.report (R"({"knobs":[[200,0],[0,0],[0,0],[0,0],[0,0],[0,0],[0,0],[0,0],[0,0],[0,0],[3,0],[0,0],[0,0],[0,0],[0,0],[10,0]]})");
     ASSERT_FLOAT_EQ (processor.plain ("15"), 10.0f);
 
-    processor.apvts.getParameter ("22")->setValueNotifyingHost (1.0f);
+    processor.getValueTreeState().getParameter ("22")->setValueNotifyingHost (1.0f);
     ASSERT_TRUE (QrvTest::pumpUntil ([&] { return processor.plain ("15") == 200.0f; }, 2000));
 
     // Stale: Dual Mono off, Mode without the offset, Attack2 as it was.
@@ -175,13 +176,13 @@ TEST (SentValueHold, HoldsUntilConfirmedOrRunOut)
 TEST (DeviceIntake, ArrivesThroughTheStateTree)
 {
     BoundProcessor processor;
-    processor.apvts.state.setProperty (QRV::UDP_JSON_DATA_KNOBS, R"({"knobs":[[0,0],[0,0],[77,0]]})", nullptr);
-    processor.apvts.state.setProperty (QRV::UDP_JSON_DATA_COMP, R"({"comp":[3,4]})", nullptr);
+    processor.getValueTreeState().state.setProperty (QRV::UDP_JSON_DATA_KNOBS, R"({"knobs":[[0,0],[0,0],[77,0]]})", nullptr);
+    processor.getValueTreeState().state.setProperty (QRV::UDP_JSON_DATA_COMP, R"({"comp":[3,4]})", nullptr);
     EXPECT_FLOAT_EQ (processor.plain ("2"), 77.0f);
-    EXPECT_EQ ((int) processor.apvts.state[QRV::COMP], 4);
+    EXPECT_EQ ((int) processor.getValueTreeState().state[QRV::COMP], 4);
 
     // PLUGIN_INIT turning true runs the last knob report again.
-    processor.apvts.getParameter ("2")->setValueNotifyingHost (0.0f);
-    processor.pluginInitValue = true;
+    processor.getValueTreeState().getParameter ("2")->setValueNotifyingHost (0.0f);
+    QrvTest::internalsOf (processor).pluginInitValue() = true;
     EXPECT_FLOAT_EQ (processor.plain ("2"), 77.0f);
 }

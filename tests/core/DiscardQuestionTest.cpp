@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/PluginProcessor.h"
+#include "support/PluginProcessorTestAccess.h"
 #include "gui/InfoWindow.h"
 #include "support/ComponentSearch.h"
 #include "support/MessageLoop.h"
@@ -16,7 +17,7 @@ struct ProcessorWithEditor
 {
     ProcessorWithEditor()
     {
-        processor.savedSerial = "MINE";
+        QrvTest::internalsOf (processor).savedSerial() = "MINE";
         editor.reset (processor.createEditorIfNeeded());
     }
 
@@ -40,51 +41,51 @@ TEST (DiscardQuestion, AskedOnceAndCancelIsRemembered)
     auto& processor = fixture.processor;
 
     processor.confirmReconnect (otherAddress, "OTHER", 50001, "MINE");
-    ASSERT_NE (processor.discardQuestionWindow.getComponent(), nullptr);
-    EXPECT_EQ (processor.discardQuestionWindow->getName(), "Discard current settings?");
-    EXPECT_EQ (processor.apvts.state[QRV::DEVICE_IP].toString(), "");
-    EXPECT_EQ (processor.apvts.state[QRV::SERIAL].toString(), "MINE");
+    ASSERT_NE (QrvTest::internalsOf (processor).discardQuestionWindow().getComponent(), nullptr);
+    EXPECT_EQ (QrvTest::internalsOf (processor).discardQuestionWindow()->getName(), "Discard current settings?");
+    EXPECT_EQ (processor.getValueTreeState().state[QRV::DEVICE_IP].toString(), "");
+    EXPECT_EQ (processor.getValueTreeState().state[QRV::SERIAL].toString(), "MINE");
 
     // A second conflicting result while the question is open asks nothing more.
-    auto* first = processor.discardQuestionWindow.getComponent();
+    auto* first = QrvTest::internalsOf (processor).discardQuestionWindow().getComponent();
     processor.confirmReconnect (otherAddress, "OTHER", 50001, "MINE");
-    EXPECT_EQ (processor.discardQuestionWindow.getComponent(), first);
+    EXPECT_EQ (QrvTest::internalsOf (processor).discardQuestionWindow().getComponent(), first);
 
     auto* cancel = buttonNamed (first, "abort");
     ASSERT_NE (cancel, nullptr);
     cancel->triggerClick();
     QrvTest::pumpMessages (50);
-    EXPECT_EQ (processor.discardQuestionWindow.getComponent(), nullptr);
-    EXPECT_TRUE (processor.declined);
-    EXPECT_EQ (processor.savedSerial, "MINE");
+    EXPECT_EQ (QrvTest::internalsOf (processor).discardQuestionWindow().getComponent(), nullptr);
+    EXPECT_TRUE (QrvTest::internalsOf (processor).declined());
+    EXPECT_EQ (QrvTest::internalsOf (processor).savedSerial(), "MINE");
 
     // The refused unit doesn't ask again.
     processor.confirmReconnect (otherAddress, "OTHER", 50001, "MINE");
-    EXPECT_EQ (processor.discardQuestionWindow.getComponent(), nullptr);
-    EXPECT_FALSE (processor.discardQuestionOpen);
+    EXPECT_EQ (QrvTest::internalsOf (processor).discardQuestionWindow().getComponent(), nullptr);
+    EXPECT_FALSE (QrvTest::internalsOf (processor).discardQuestionOpen());
 }
 
 TEST (DiscardQuestion, ConnectAnywayMakesTheOtherUnitTheRememberedOne)
 {
     ProcessorWithEditor fixture;
     auto& processor = fixture.processor;
-    processor.resyncArmed = true;
-    processor.pendingResync = true;
+    QrvTest::internalsOf (processor).resyncArmed() = true;
+    QrvTest::internalsOf (processor).pendingResync() = true;
 
     processor.confirmReconnect (otherAddress, "OTHER", 50001, "MINE");
-    auto* connect = buttonNamed (processor.discardQuestionWindow.getComponent(), "ok");
+    auto* connect = buttonNamed (QrvTest::internalsOf (processor).discardQuestionWindow().getComponent(), "ok");
     ASSERT_NE (connect, nullptr);
     connect->triggerClick();
     QrvTest::pumpMessages (50);
 
-    EXPECT_EQ (processor.discardQuestionWindow.getComponent(), nullptr);
-    EXPECT_FALSE (processor.declined);
-    EXPECT_EQ (processor.savedSerial, "OTHER");
-    EXPECT_FALSE (processor.resyncArmed);
-    EXPECT_FALSE (processor.pendingResync);
+    EXPECT_EQ (QrvTest::internalsOf (processor).discardQuestionWindow().getComponent(), nullptr);
+    EXPECT_FALSE (QrvTest::internalsOf (processor).declined());
+    EXPECT_EQ (QrvTest::internalsOf (processor).savedSerial(), "OTHER");
+    EXPECT_FALSE (QrvTest::internalsOf (processor).resyncArmed());
+    EXPECT_FALSE (QrvTest::internalsOf (processor).pendingResync());
     // Nobody answers there: the adoption leaves no half-bound state.
-    EXPECT_EQ (processor.apvts.state[QRV::DEVICE_IP].toString(), "");
-    EXPECT_FALSE ((bool) processor.apvts.state[QRV::CONNECTION]);
+    EXPECT_EQ (processor.getValueTreeState().state[QRV::DEVICE_IP].toString(), "");
+    EXPECT_FALSE ((bool) processor.getValueTreeState().state[QRV::CONNECTION]);
 }
 
 TEST (DiscardQuestion, AnOpenQuestionGoesWithItsInstance)
@@ -93,7 +94,7 @@ TEST (DiscardQuestion, AnOpenQuestionGoesWithItsInstance)
     {
         ProcessorWithEditor fixture;
         fixture.processor.confirmReconnect (otherAddress, "OTHER", 50001, "MINE");
-        window = fixture.processor.discardQuestionWindow;
+        window = QrvTest::internalsOf (fixture.processor).discardQuestionWindow();
         ASSERT_NE (window.getComponent(), nullptr);
     }
     EXPECT_EQ (window.getComponent(), nullptr);

@@ -4,6 +4,7 @@
 
 #include "core/DeviceValueScaling.h"
 #include "core/PluginProcessor.h"
+#include "support/PluginProcessorTestAccess.h"
 #include "support/MessageLoop.h"
 
 #include <cmath>
@@ -16,12 +17,12 @@ namespace
 {
 float plainValue (PluginProcessor& processor, const char* id)
 {
-    return processor.apvts.getRawParameterValue (id)->load();
+    return processor.getValueTreeState().getRawParameterValue (id)->load();
 }
 
 void setPlain (PluginProcessor& processor, const char* id, float value)
 {
-    auto* parameter = processor.apvts.getParameter (id);
+    auto* parameter = processor.getValueTreeState().getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
@@ -29,8 +30,8 @@ void setPlain (PluginProcessor& processor, const char* id, float value)
 // changes through as they would be once the unit's first report arrived.
 void bindToUnit (PluginProcessor& processor, const juce::String& address)
 {
-    processor.apvts.state.setProperty (QRV::DEVICE_IP, address, nullptr);
-    processor.pluginInitValue = false;
+    processor.getValueTreeState().state.setProperty (QRV::DEVICE_IP, address, nullptr);
+    QrvTest::internalsOf (processor).pluginInitValue() = false;
 }
 } // namespace
 
@@ -103,7 +104,7 @@ TEST (ParameterExchange, UnitValuesSnapToTheParameters)
     EXPECT_FLOAT_EQ (plainValue (processor, "0"), 255.0f);
 
     processor.applyDeviceValue (5, 255.0f); // never a normalised 255
-    EXPECT_FLOAT_EQ (processor.apvts.getParameter ("5")->getValue(), 1.0f);
+    EXPECT_FLOAT_EQ (processor.getValueTreeState().getParameter ("5")->getValue(), 1.0f);
 
     processor.applyDeviceValue (6, 5.0f);
     EXPECT_FLOAT_EQ (plainValue (processor, "6"), 4.0f);
@@ -127,7 +128,7 @@ TEST (ParameterExchange, DualMonoOnCopiesChannelOneAfterTheHostCallReturns)
     setPlain (processor, "15", 7);
 
     setPlain (processor, "22", 1);
-    EXPECT_TRUE ((bool) processor.apvts.state[QRV::DUAL_MONO]);
+    EXPECT_TRUE ((bool) processor.getValueTreeState().state[QRV::DUAL_MONO]);
     EXPECT_FLOAT_EQ (plainValue (processor, "15"), 7.0f); // not inside the host's call
 
     QrvTest::pumpMessages (30);
@@ -138,7 +139,7 @@ TEST (ParameterExchange, DualMonoOnCopiesChannelOneAfterTheHostCallReturns)
     setPlain (processor, "0", 5);
     setPlain (processor, "22", 0);
     QrvTest::pumpMessages (30);
-    EXPECT_FALSE ((bool) processor.apvts.state[QRV::DUAL_MONO]);
+    EXPECT_FALSE ((bool) processor.getValueTreeState().state[QRV::DUAL_MONO]);
     EXPECT_FLOAT_EQ (plainValue (processor, "15"), 100.0f);
 }
 
@@ -147,17 +148,17 @@ TEST (ParameterExchange, DualMonoFromTheUnitOrARestoreCopiesNothing)
     PluginProcessor processor;
     setPlain (processor, "0", 100);
 
-    processor.applyingExternalChange = true;
+    QrvTest::internalsOf (processor).applyingExternalChange() = true;
     setPlain (processor, "22", 1);
-    processor.applyingExternalChange = false;
+    QrvTest::internalsOf (processor).applyingExternalChange() = false;
     QrvTest::pumpMessages (30);
-    EXPECT_TRUE (processor.dualMono.load());
+    EXPECT_TRUE (QrvTest::internalsOf (processor).dualMono().load());
     EXPECT_FLOAT_EQ (plainValue (processor, "15"), 0.0f);
 
     setPlain (processor, "22", 0);
-    processor.restoringState = true;
+    QrvTest::internalsOf (processor).restoringState() = true;
     setPlain (processor, "22", 1);
-    processor.restoringState = false;
+    QrvTest::internalsOf (processor).restoringState() = false;
     QrvTest::pumpMessages (30);
     EXPECT_FLOAT_EQ (plainValue (processor, "15"), 0.0f);
 }
@@ -169,8 +170,8 @@ TEST (ParameterExchange, HostThreadChangesReachTheTreeOnTheMessageThread)
     host.join();
 
     // The parameter itself changed at once; the tree follows on the message thread.
-    EXPECT_FLOAT_EQ (processor.apvts.getParameter ("22")->getValue(), 1.0f);
-    EXPECT_TRUE (QrvTest::pumpUntil ([&] { return (bool) processor.apvts.state[QRV::DUAL_MONO]; }, 2000));
+    EXPECT_FLOAT_EQ (processor.getValueTreeState().getParameter ("22")->getValue(), 1.0f);
+    EXPECT_TRUE (QrvTest::pumpUntil ([&] { return (bool) processor.getValueTreeState().state[QRV::DUAL_MONO]; }, 2000));
 }
 
 TEST (ParameterExchange, OtherInstancesBoundToTheSameUnitFollow)
@@ -179,7 +180,7 @@ TEST (ParameterExchange, OtherInstancesBoundToTheSameUnitFollow)
     bindToUnit (first, "127.0.0.1");
     bindToUnit (second, "127.0.0.1");
     bindToUnit (elsewhere, "127.0.0.2");
-    unbound.pluginInitValue = false;
+    QrvTest::internalsOf (unbound).pluginInitValue() = false;
 
     setPlain (first, "0", 120);
     EXPECT_FLOAT_EQ (plainValue (second, "0"), 120.0f);
@@ -193,7 +194,7 @@ TEST (ParameterExchange, OtherInstancesBoundToTheSameUnitFollow)
     EXPECT_FLOAT_EQ (plainValue (second, "6"), 3.0f);
 
     // While the unit has not reported yet, nothing is handed on.
-    first.pluginInitValue = true;
+    QrvTest::internalsOf (first).pluginInitValue() = true;
     setPlain (first, "1", 50);
     EXPECT_FLOAT_EQ (plainValue (second, "1"), 0.0f);
 }
@@ -215,14 +216,14 @@ TEST (ParameterExchange, EchoWindowCloses)
 TEST (ParameterExchange, MigratesLegacyProperties)
 {
     PluginProcessor processor;
-    processor.apvts.state.setProperty (QRV::METER_IMAGE_INDEX, 5, nullptr);
-    processor.apvts.state.setProperty (QRV::BRIGHTNESS_SCREEN_LED, 40, nullptr);
+    processor.getValueTreeState().state.setProperty (QRV::METER_IMAGE_INDEX, 5, nullptr);
+    processor.getValueTreeState().state.setProperty (QRV::BRIGHTNESS_SCREEN_LED, 40, nullptr);
 
     processor.migratePropertyToParameter (QRV::METER_IMAGE_INDEX, "6");
     processor.migratePropertyToParameter (QRV::BRIGHTNESS_SCREEN_LED, "7");
 
     EXPECT_FLOAT_EQ (plainValue (processor, "6"), 5.0f);
     EXPECT_FLOAT_EQ (plainValue (processor, "7"), 15.0f);
-    EXPECT_FALSE (processor.apvts.state.hasProperty (QRV::METER_IMAGE_INDEX));
-    EXPECT_FALSE (processor.apvts.state.hasProperty (QRV::BRIGHTNESS_SCREEN_LED));
+    EXPECT_FALSE (processor.getValueTreeState().state.hasProperty (QRV::METER_IMAGE_INDEX));
+    EXPECT_FALSE (processor.getValueTreeState().state.hasProperty (QRV::BRIGHTNESS_SCREEN_LED));
 }

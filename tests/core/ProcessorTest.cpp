@@ -4,6 +4,7 @@
 
 #include "core/InstanceRegistry.h"
 #include "core/PluginProcessor.h"
+#include "support/PluginProcessorTestAccess.h"
 #include "support/MessageLoop.h"
 
 #include <cstdlib>
@@ -87,7 +88,7 @@ TEST (Processor, ParametersInHostOrderWithTheirAttributes)
 TEST (Processor, StartingStateOfTheTree)
 {
     PluginProcessor processor;
-    const auto& state = processor.apvts.state;
+    const auto& state = processor.getValueTreeState().state;
 
     EXPECT_EQ (state.getType().toString(), "VELMOR");
     EXPECT_EQ ((int) state[QRV::PORT], 21);
@@ -151,22 +152,22 @@ TEST (Processor, LayoutTables)
     const Row switches[] { { "14", 643, 385, 60, 60, 1 }, { "5", 1510, 223, 80, 80, 1 }, { "22", 9, 223, 80, 80, 1 } };
 
     PluginProcessor processor;
-    ASSERT_EQ (processor.knobLayout.size(), 15);
-    ASSERT_EQ (processor.switchLayout.size(), 3);
+    ASSERT_EQ (processor.getKnobLayout().size(), 15);
+    ASSERT_EQ (processor.getSwitchLayout().size(), 3);
 
     for (int i = 0; i < 15; ++i)
     {
-        const auto* row = processor.knobLayout[i];
+        const auto* row = processor.getKnobLayout()[i];
         SCOPED_TRACE (knobs[i].id);
         EXPECT_EQ (row->parameterId.getParamID(), knobs[i].id);
         EXPECT_EQ (row->parameterId.getVersionHint(), 1);
         EXPECT_EQ (row->bounds, juce::Rectangle<int> (knobs[i].x, knobs[i].y, knobs[i].w, knobs[i].h));
         EXPECT_FLOAT_EQ (row->maximum, knobs[i].maximum);
-        EXPECT_EQ (row->name, processor.apvts.getParameter (knobs[i].id)->getName (100));
+        EXPECT_EQ (row->name, processor.getValueTreeState().getParameter (knobs[i].id)->getName (100));
     }
     for (int i = 0; i < 3; ++i)
     {
-        const auto* row = processor.switchLayout[i];
+        const auto* row = processor.getSwitchLayout()[i];
         EXPECT_EQ (row->parameterId.getParamID(), switches[i].id);
         EXPECT_EQ (row->bounds, juce::Rectangle<int> (switches[i].x, switches[i].y, switches[i].w, switches[i].h));
         EXPECT_FALSE (row->defaultValue);
@@ -197,8 +198,8 @@ TEST (Processor, HttpPortIsReadFromTheEnvironmentAtConstruction)
     ::unsetenv ("QRV_DEVICE_HTTP_PORT");
     PluginProcessor without;
 
-    EXPECT_EQ ((int) withOverride.apvts.state[QRV::HTTP_PORT], 18080);
-    EXPECT_EQ ((int) without.apvts.state[QRV::HTTP_PORT], 80);
+    EXPECT_EQ ((int) withOverride.getValueTreeState().state[QRV::HTTP_PORT], 18080);
+    EXPECT_EQ ((int) without.getValueTreeState().state[QRV::HTTP_PORT], 80);
 }
 
 TEST (Processor, AnswersToTheHost)
@@ -263,15 +264,15 @@ TEST (Processor, HostBypassReachesTheMessageThreadOnce)
 
     processor.processBlockBypassed (buffer, midi);
     QrvTest::pumpMessages (50);
-    EXPECT_TRUE (processor.lastAppliedBypass);
+    EXPECT_TRUE (QrvTest::internalsOf (processor).lastAppliedBypass());
 
     // Off and on again before the message thread runs: one update, current state.
     processor.processBlock (buffer, midi);
     processor.processBlockBypassed (buffer, midi);
     processor.processBlock (buffer, midi);
     QrvTest::pumpMessages (50);
-    EXPECT_FALSE (processor.lastAppliedBypass);
-    EXPECT_FALSE (processor.hostBypassed.load());
+    EXPECT_FALSE (QrvTest::internalsOf (processor).lastAppliedBypass());
+    EXPECT_FALSE (QrvTest::internalsOf (processor).hostBypassed().load());
 }
 
 TEST (Processor, DestructionStopsABlockedPoolJob)
@@ -310,14 +311,14 @@ TEST (InstanceRegistryLifetime, EndsWithTheLastProcessor)
     {
         PluginProcessor a;
         PluginProcessor b;
-        EXPECT_EQ (a.registry, b.registry);
-        EXPECT_EQ (a.registry->getNumEntries(), 2);
-        first = a.registry;
+        EXPECT_EQ (QrvTest::internalsOf (a).registry(), QrvTest::internalsOf (b).registry());
+        EXPECT_EQ (QrvTest::internalsOf (a).registry()->getNumEntries(), 2);
+        first = QrvTest::internalsOf (a).registry();
     }
     EXPECT_TRUE (first.expired());
 
     PluginProcessor c;
-    EXPECT_EQ (c.registry->getNumEntries(), 1);
+    EXPECT_EQ (QrvTest::internalsOf (c).registry()->getNumEntries(), 1);
 }
 
 TEST (InstanceRegistryBroadcast, CallsEveryOtherEntryOutsideTheLock)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/PluginProcessor.h"
+#include "support/PluginProcessorTestAccess.h"
 #include "support/MessageLoop.h"
 
 #include <limits>
@@ -37,7 +38,7 @@ juce::MemoryBlock blobOf (const juce::String& xmlText)
 
 float plainValue (PluginProcessor& processor, const char* id)
 {
-    return processor.apvts.getRawParameterValue (id)->load();
+    return processor.getValueTreeState().getRawParameterValue (id)->load();
 }
 } // namespace
 
@@ -105,14 +106,14 @@ TEST (Supervision, BalanceAndAddressRules)
 TEST (Supervision, HostBypassReleasesTheUnitAndRemembersIt)
 {
     PluginProcessor processor;
-    auto& state = processor.apvts.state;
+    auto& state = processor.getValueTreeState().state;
     state.setProperty (QRV::SERIAL, "VM1", nullptr);
     state.setProperty (QRV::DEVICE_IP, "10.0.0.7", nullptr);
     state.setProperty (QRV::DEVICE_PORT, 50001, nullptr);
     state.setProperty (QRV::CONNECTION, true, nullptr);
 
     processor.applyBypassChange (true);
-    EXPECT_EQ (processor.savedSerial, "VM1");
+    EXPECT_EQ (QrvTest::internalsOf (processor).savedSerial(), "VM1");
     EXPECT_EQ (state[QRV::DEVICE_IP].toString(), "");
     EXPECT_EQ ((int) state[QRV::DEVICE_PORT], 0);
     EXPECT_FALSE ((bool) state[QRV::CONNECTION]);
@@ -122,43 +123,43 @@ TEST (Supervision, HostBypassReleasesTheUnitAndRemembersIt)
     state.setProperty (QRV::DEVICE_FINDER_SEARCHING, true, nullptr);
     processor.applyBypassChange (true);
     EXPECT_TRUE ((bool) state[QRV::DEVICE_FINDER_SEARCHING]);
-    processor.editorOpenedOnce = true;
-    processor.initialised = true;
+    QrvTest::internalsOf (processor).editorOpenedOnce() = true;
+    QrvTest::internalsOf (processor).initialised() = true;
     processor.kickReconnect();
-    EXPECT_FALSE (processor.reconnectInFlight.load());
+    EXPECT_FALSE (QrvTest::internalsOf (processor).reconnectInFlight().load());
 
     // From another thread the change is carried to the message thread.
     std::thread audio ([&] { processor.applyBypassChange (false); });
     audio.join();
-    EXPECT_TRUE (processor.lastAppliedBypass);
-    EXPECT_TRUE (QrvTest::pumpUntil ([&] { return ! processor.lastAppliedBypass; }, 2000));
+    EXPECT_TRUE (QrvTest::internalsOf (processor).lastAppliedBypass());
+    EXPECT_TRUE (QrvTest::pumpUntil ([&] { return ! QrvTest::internalsOf (processor).lastAppliedBypass(); }, 2000));
 }
 
 TEST (Supervision, NoSearchBeforeTheEditorAndTheFirstTick)
 {
     PluginProcessor processor;
     processor.kickReconnect();
-    EXPECT_FALSE (processor.reconnectInFlight.load());
+    EXPECT_FALSE (QrvTest::internalsOf (processor).reconnectInFlight().load());
 
-    processor.editorOpenedOnce = true;
+    QrvTest::internalsOf (processor).editorOpenedOnce() = true;
     processor.kickReconnect(); // not initialised yet
-    EXPECT_FALSE (processor.reconnectInFlight.load());
+    EXPECT_FALSE (QrvTest::internalsOf (processor).reconnectInFlight().load());
 
-    EXPECT_TRUE (QrvTest::pumpUntil ([&] { return processor.initialised.load(); }, 2000));
+    EXPECT_TRUE (QrvTest::pumpUntil ([&] { return QrvTest::internalsOf (processor).initialised().load(); }, 2000));
 }
 
 TEST (Supervision, RescanForgetsTheUnitAndRemembersItsSerial)
 {
     PluginProcessor processor;
-    auto& state = processor.apvts.state;
+    auto& state = processor.getValueTreeState().state;
     state.setProperty (QRV::SERIAL, "VM2", nullptr);
     state.setProperty (QRV::DEVICE_IP, "10.0.0.8", nullptr);
     state.setProperty (QRV::CONNECTION, true, nullptr);
-    processor.resyncArmed = true;
+    QrvTest::internalsOf (processor).resyncArmed() = true;
 
     processor.rescanDevices();
-    EXPECT_EQ (processor.savedSerial, "VM2");
-    EXPECT_FALSE (processor.resyncArmed);
+    EXPECT_EQ (QrvTest::internalsOf (processor).savedSerial(), "VM2");
+    EXPECT_FALSE (QrvTest::internalsOf (processor).resyncArmed());
     EXPECT_TRUE ((bool) state[QRV::DEVICE_FINDER_SEARCHING]);
     EXPECT_EQ (state[QRV::DEVICE_IP].toString(), "");
     EXPECT_FALSE ((bool) state[QRV::CONNECTION]);
@@ -167,28 +168,28 @@ TEST (Supervision, RescanForgetsTheUnitAndRemembersItsSerial)
 TEST (Supervision, AnotherUnitWithoutAnEditorIsReleasedAndNotAsked)
 {
     PluginProcessor processor;
-    auto& state = processor.apvts.state;
-    processor.savedSerial = "MINE";
+    auto& state = processor.getValueTreeState().state;
+    QrvTest::internalsOf (processor).savedSerial() = "MINE";
     state.setProperty (QRV::DEVICE_IP, "10.0.0.9", nullptr);
 
     processor.confirmReconnect ("10.0.0.10", "OTHER", 50001, "MINE");
     EXPECT_EQ (state[QRV::DEVICE_IP].toString(), "");
     EXPECT_EQ (state[QRV::SERIAL].toString(), "MINE");
     EXPECT_FALSE ((bool) state[QRV::DEVICE_FINDER_SEARCHING]);
-    EXPECT_FALSE (processor.discardQuestionOpen);
-    EXPECT_EQ (processor.discardQuestionWindow.getComponent(), nullptr);
+    EXPECT_FALSE (QrvTest::internalsOf (processor).discardQuestionOpen());
+    EXPECT_EQ (QrvTest::internalsOf (processor).discardQuestionWindow().getComponent(), nullptr);
 }
 
 TEST (StateBlob, RoundTripRestoresValuesAndRemembersTheUnit)
 {
     PluginProcessor source;
-    source.apvts.getParameter ("0")->setValueNotifyingHost (0.5f);
-    source.apvts.getParameter ("22")->setValueNotifyingHost (1.0f);
+    source.getValueTreeState().getParameter ("0")->setValueNotifyingHost (0.5f);
+    source.getValueTreeState().getParameter ("22")->setValueNotifyingHost (1.0f);
     QrvTest::pumpMessages (20); // the Dual Mono copy runs
-    source.apvts.getParameter ("15")->setValueNotifyingHost (0.1f);
-    source.apvts.state.setProperty (QRV::BALANCE, 1.5, nullptr);
-    source.apvts.state.setProperty (QRV::SERIAL, "VM7", nullptr);
-    source.apvts.state.setProperty (QRV::DEVICE_IP, "10.0.0.5", nullptr);
+    source.getValueTreeState().getParameter ("15")->setValueNotifyingHost (0.1f);
+    source.getValueTreeState().state.setProperty (QRV::BALANCE, 1.5, nullptr);
+    source.getValueTreeState().state.setProperty (QRV::SERIAL, "VM7", nullptr);
+    source.getValueTreeState().state.setProperty (QRV::DEVICE_IP, "10.0.0.5", nullptr);
     QrvTest::pumpMessages (20);
 
     juce::MemoryBlock blob;
@@ -203,16 +204,16 @@ TEST (StateBlob, RoundTripRestoresValuesAndRemembersTheUnit)
 
     EXPECT_FLOAT_EQ (plainValue (target, "0"), 127.5f);
     EXPECT_FLOAT_EQ (plainValue (target, "15"), 25.5f); // restored, not overwritten by the Dual Mono copy
-    EXPECT_TRUE (target.dualMono.load());
-    EXPECT_TRUE ((bool) target.apvts.state[QRV::DUAL_MONO]);
-    EXPECT_DOUBLE_EQ ((double) target.apvts.state[QRV::BALANCE], 1.5);
-    EXPECT_EQ (target.savedSerial, "VM7");
-    EXPECT_EQ (target.savedDeviceIp, "10.0.0.5");
-    EXPECT_TRUE (target.resyncArmed);
-    EXPECT_TRUE (target.pendingResync);
-    EXPECT_TRUE (target.initialised.load());
+    EXPECT_TRUE (QrvTest::internalsOf (target).dualMono().load());
+    EXPECT_TRUE ((bool) target.getValueTreeState().state[QRV::DUAL_MONO]);
+    EXPECT_DOUBLE_EQ ((double) target.getValueTreeState().state[QRV::BALANCE], 1.5);
+    EXPECT_EQ (QrvTest::internalsOf (target).savedSerial(), "VM7");
+    EXPECT_EQ (QrvTest::internalsOf (target).savedDeviceIp(), "10.0.0.5");
+    EXPECT_TRUE (QrvTest::internalsOf (target).resyncArmed());
+    EXPECT_TRUE (QrvTest::internalsOf (target).pendingResync());
+    EXPECT_TRUE (QrvTest::internalsOf (target).initialised().load());
     // The restore names the unit; it does not bind it.
-    EXPECT_EQ (target.apvts.state[QRV::DEVICE_IP].toString(), "");
+    EXPECT_EQ (target.getValueTreeState().state[QRV::DEVICE_IP].toString(), "");
 }
 
 // A host that restores on a thread of its own reads the values back as soon
@@ -220,28 +221,28 @@ TEST (StateBlob, RoundTripRestoresValuesAndRemembersTheUnit)
 TEST (StateBlob, RestoreOnAHostThreadIsInPlaceWhenItReturns)
 {
     PluginProcessor processor;
-    processor.apvts.getParameter ("0")->setValueNotifyingHost (0.4f);
-    processor.apvts.getParameter ("15")->setValueNotifyingHost (0.2f);
+    processor.getValueTreeState().getParameter ("0")->setValueNotifyingHost (0.4f);
+    processor.getValueTreeState().getParameter ("15")->setValueNotifyingHost (0.2f);
     QrvTest::pumpMessages (20);
     juce::MemoryBlock blob;
     processor.getStateInformation (blob);
 
     std::thread host ([&] {
-        processor.apvts.getParameter ("0")->setValueNotifyingHost (0.9f);
-        processor.apvts.getParameter ("22")->setValueNotifyingHost (1.0f);
+        processor.getValueTreeState().getParameter ("0")->setValueNotifyingHost (0.9f);
+        processor.getValueTreeState().getParameter ("22")->setValueNotifyingHost (1.0f);
         processor.setStateInformation (blob.getData(), (int) blob.getSize());
-        EXPECT_FLOAT_EQ (processor.apvts.getParameter ("0")->getValue(), 0.4f);
-        EXPECT_FLOAT_EQ (processor.apvts.getParameter ("22")->getValue(), 0.0f);
+        EXPECT_FLOAT_EQ (processor.getValueTreeState().getParameter ("0")->getValue(), 0.4f);
+        EXPECT_FLOAT_EQ (processor.getValueTreeState().getParameter ("22")->getValue(), 0.0f);
     });
     host.join();
 
     QrvTest::pumpMessages (50);
-    EXPECT_FLOAT_EQ (processor.apvts.getParameter ("0")->getValue(), 0.4f);
-    EXPECT_FLOAT_EQ (processor.apvts.getParameter ("15")->getValue(), 0.2f);
-    EXPECT_FALSE (processor.dualMono.load());
-    EXPECT_FALSE ((bool) processor.apvts.state[QRV::DUAL_MONO]);
-    EXPECT_TRUE (processor.initialised.load());
-    EXPECT_EQ (processor.restoresPending.load(), 0);
+    EXPECT_FLOAT_EQ (processor.getValueTreeState().getParameter ("0")->getValue(), 0.4f);
+    EXPECT_FLOAT_EQ (processor.getValueTreeState().getParameter ("15")->getValue(), 0.2f);
+    EXPECT_FALSE (QrvTest::internalsOf (processor).dualMono().load());
+    EXPECT_FALSE ((bool) processor.getValueTreeState().state[QRV::DUAL_MONO]);
+    EXPECT_TRUE (QrvTest::internalsOf (processor).initialised().load());
+    EXPECT_EQ (QrvTest::internalsOf (processor).restoresPending().load(), 0);
 }
 
 // Dual Mono switched on and a restore right after, before the message loop
@@ -249,26 +250,26 @@ TEST (StateBlob, RestoreOnAHostThreadIsInPlaceWhenItReturns)
 TEST (StateBlob, RestoreAfterDualMonoOnKeepsChannelTwo)
 {
     PluginProcessor processor;
-    processor.apvts.getParameter ("0")->setValueNotifyingHost (0.8f);
-    processor.apvts.getParameter ("15")->setValueNotifyingHost (0.1f);
-    processor.apvts.getParameter ("22")->setValueNotifyingHost (1.0f);
+    processor.getValueTreeState().getParameter ("0")->setValueNotifyingHost (0.8f);
+    processor.getValueTreeState().getParameter ("15")->setValueNotifyingHost (0.1f);
+    processor.getValueTreeState().getParameter ("22")->setValueNotifyingHost (1.0f);
     QrvTest::pumpMessages (20);
-    processor.apvts.getParameter ("15")->setValueNotifyingHost (0.1f); // apart again, Dual Mono on
+    processor.getValueTreeState().getParameter ("15")->setValueNotifyingHost (0.1f); // apart again, Dual Mono on
     juce::MemoryBlock blob;
     processor.getStateInformation (blob);
 
-    processor.apvts.getParameter ("22")->setValueNotifyingHost (0.0f);
-    processor.apvts.getParameter ("22")->setValueNotifyingHost (1.0f); // the copy is posted
+    processor.getValueTreeState().getParameter ("22")->setValueNotifyingHost (0.0f);
+    processor.getValueTreeState().getParameter ("22")->setValueNotifyingHost (1.0f); // the copy is posted
     processor.setStateInformation (blob.getData(), (int) blob.getSize());
     QrvTest::pumpMessages (50);
-    EXPECT_FLOAT_EQ (processor.apvts.getParameter ("15")->getValue(), 0.1f);
-    EXPECT_TRUE (processor.dualMono.load());
+    EXPECT_FLOAT_EQ (processor.getValueTreeState().getParameter ("15")->getValue(), 0.1f);
+    EXPECT_TRUE (QrvTest::internalsOf (processor).dualMono().load());
 }
 
 TEST (StateBlob, RestoreRules)
 {
     PluginProcessor processor;
-    processor.apvts.state.setProperty (QRV::BRIGHTNESS_SCREEN_LED, 3, nullptr); // a legacy live property
+    processor.getValueTreeState().state.setProperty (QRV::BRIGHTNESS_SCREEN_LED, 3, nullptr); // a legacy live property
     const auto blob = blobOf (R"(<VELMOR DEVICE_IP="10.0.0.300" BALANCE="nan">
                                   <PARAM id="0" value="300"/><PARAM id="1" value="12.344"/>
                                   <PARAM id="4" value="9"/><PARAM value="9"/><param id="2" value="inf"/></VELMOR>)");
@@ -278,11 +279,11 @@ TEST (StateBlob, RestoreRules)
     EXPECT_NEAR (plainValue (processor, "1"), 12.34f, 1.0e-4f);
     EXPECT_FLOAT_EQ (plainValue (processor, "2"), 0.0f);
     EXPECT_FLOAT_EQ (plainValue (processor, "7"), 3.0f);
-    EXPECT_FALSE (processor.apvts.state.hasProperty (QRV::BRIGHTNESS_SCREEN_LED));
-    EXPECT_EQ (processor.savedDeviceIp, "");
-    EXPECT_EQ (processor.savedSerial, "");
-    EXPECT_FALSE (processor.resyncArmed);
-    EXPECT_DOUBLE_EQ ((double) processor.apvts.state[QRV::BALANCE], 0.0);
+    EXPECT_FALSE (processor.getValueTreeState().state.hasProperty (QRV::BRIGHTNESS_SCREEN_LED));
+    EXPECT_EQ (QrvTest::internalsOf (processor).savedDeviceIp(), "");
+    EXPECT_EQ (QrvTest::internalsOf (processor).savedSerial(), "");
+    EXPECT_FALSE (QrvTest::internalsOf (processor).resyncArmed());
+    EXPECT_DOUBLE_EQ ((double) processor.getValueTreeState().state[QRV::BALANCE], 0.0);
 }
 
 TEST (StateBlob, MalformedBlobsChangeNothing)
@@ -307,8 +308,8 @@ TEST (StateBlob, MalformedBlobsChangeNothing)
         PluginProcessor processor;
         processor.setStateInformation (blob.getData(), (int) blob.getSize());
         EXPECT_FLOAT_EQ (plainValue (processor, "0"), 0.0f);
-        EXPECT_FALSE (processor.initialised.load());
-        EXPECT_EQ (processor.savedSerial, "");
+        EXPECT_FALSE (QrvTest::internalsOf (processor).initialised().load());
+        EXPECT_EQ (QrvTest::internalsOf (processor).savedSerial(), "");
     }
 }
 
@@ -316,7 +317,7 @@ TEST (StateBlob, DeviceSettingsFileOnlyWhenUnitsAreKnown)
 {
     const auto folder = juce::File::createTempFile ("settings");
     PluginProcessor processor;
-    auto& state = processor.apvts.state;
+    auto& state = processor.getValueTreeState().state;
     state.setProperty (QRV::APPDATA_PATH, folder.getChildFile ("Quorvane/Velmora").getFullPathName(), nullptr);
     const auto file = folder.getChildFile ("Quorvane/Velmora/device_settings.xml");
 

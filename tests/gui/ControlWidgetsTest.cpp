@@ -61,7 +61,7 @@ class ControlWidgets : public ::testing::Test
 {
 protected:
     QRV::PluginProcessor processor;
-    juce::AudioProcessorValueTreeState& apvts = processor.apvts;
+    juce::AudioProcessorValueTreeState& apvts = processor.getValueTreeState();
 };
 } // namespace
 
@@ -518,7 +518,7 @@ protected:
 TEST_P (GroupFrameInsets, InnerControlFitsInside)
 {
     const auto& c = GetParam();
-    auto& apvts = processor.apvts;
+    auto& apvts = processor.getValueTreeState();
 
     LabeledSlider slider (QRV::BALANCE, apvts, -3.0, 3.0, 0.5, 0.0);
     slider.setSize (c.width, c.height);

@@ -55,8 +55,8 @@ protected:
 
 TEST_P (DeviceSettingsColumn, StacksBrightnessMeterImageAndBalanceFromTheTop)
 {
-    DeviceSettingsComponent page (processor.apvts);
-    addEditorSettings (page, processor.apvts);
+    DeviceSettingsComponent page (processor.getValueTreeState());
+    addEditorSettings (page, processor.getValueTreeState());
     page.setSize (GetParam().pageWidth, 300);
 
     const char* titles[] { "Brightness Screen & LED", "Change VU Meter Image", "BALANCE" };
@@ -77,14 +77,14 @@ INSTANTIATE_TEST_SUITE_P (Widths, DeviceSettingsColumn,
 TEST (DeviceSettings, BrightnessSliderDrivesParameterSeven)
 {
     QRV::PluginProcessor processor;
-    DeviceSettingsComponent page (processor.apvts);
+    DeviceSettingsComponent page (processor.getValueTreeState());
     ASSERT_NE (page.brightness, nullptr);
     EXPECT_EQ (page.getChildComponent (0), page.brightness.get());
     EXPECT_NE (page.brightness->attachment, nullptr);
     EXPECT_DOUBLE_EQ (page.brightness->slider.getValue(), 8.0);
 
     page.brightness->slider.setValue (15.0, juce::sendNotificationSync);
-    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("7")->load(), 15.0f);
+    EXPECT_FLOAT_EQ (processor.getValueTreeState().getRawParameterValue ("7")->load(), 15.0f);
 }
 
 TEST (DeviceSettings, WithoutBrightnessParameterTheAddedSettingsStartAtTheTop)
@@ -134,7 +134,7 @@ TEST (DeviceSettings, SettingsAreDeletedBeforeTheBrightnessSlider)
     QRV::PluginProcessor processor;
     bool brightnessStillThere = false;
     {
-        DeviceSettingsComponent page (processor.apvts);
+        DeviceSettingsComponent page (processor.getValueTreeState());
         auto witness = std::make_unique<Witness>();
         witness->page = &page;
         witness->brightnessStillThere = &brightnessStillThere;

@@ -115,7 +115,7 @@ TEST (StatusBar, FreshBarShowsNoDeviceWithDefaultFonts)
 {
     Gui::StatusBar bar;
     bar.setSize (400, 40);
-    EXPECT_EQ (bar.getState(), 0);
+    EXPECT_EQ (bar.getState(), Gui::StatusBar::State::noDevice);
     const auto layout = bar.getLayout();
     EXPECT_EQ (layout.dot.getX(), 15); // no margin yet
     EXPECT_EQ (layout.version.getWidth(), 10); // no version text: just the quarter height
@@ -126,16 +126,17 @@ TEST (StatusBar, FreshBarShowsNoDeviceWithDefaultFonts)
 
 TEST (StatusBar, DotColourFollowsTheState)
 {
-    const std::pair<int, juce::Colour> rows[] {
-        { 0, Gui::Palette::statusNoDevice },
-        { 1, Gui::Palette::statusSearching },
-        { 2, Gui::Palette::statusConnected },
-        { 7, Gui::Palette::statusNoDevice },
-        { -1, Gui::Palette::statusNoDevice },
+    using State = Gui::StatusBar::State;
+    const std::pair<State, juce::Colour> rows[] {
+        { State::noDevice, Gui::Palette::statusNoDevice },
+        { State::searching, Gui::Palette::statusSearching },
+        { State::connected, Gui::Palette::statusConnected },
+        { static_cast<State> (7), Gui::Palette::statusNoDevice },
+        { static_cast<State> (-1), Gui::Palette::statusNoDevice },
     };
     for (const auto& [state, colour] : rows)
     {
-        SCOPED_TRACE (state);
+        SCOPED_TRACE (static_cast<int> (state));
         EditorBar editor;
         editor.bar.setState (state);
         const auto image = QrvGuiTest::snapshot (editor.bar);
@@ -166,9 +167,9 @@ TEST (StatusBar, AddressDoesNotMoveWhenTheStateChanges)
     editor.address = "192.168.1.20";
     const auto area = editor.bar.getLayout().address;
 
-    editor.bar.setState (1);
+    editor.bar.setState (Gui::StatusBar::State::searching);
     const auto searching = QrvGuiTest::snapshot (editor.bar);
-    editor.bar.setState (2);
+    editor.bar.setState (Gui::StatusBar::State::connected);
     const auto connected = QrvGuiTest::snapshot (editor.bar);
 
     EXPECT_TRUE (hasInk (connected, area, 800));
@@ -180,7 +181,7 @@ TEST (StatusBar, AddressDoesNotMoveWhenTheStateChanges)
 TEST (StatusBar, EmptyAddressLeavesItsAreaEmptyWhileDotAndWordFollowTheState)
 {
     EditorBar editor;
-    editor.bar.setState (2);
+    editor.bar.setState (Gui::StatusBar::State::connected);
     const auto layout = editor.bar.getLayout();
     const auto image = QrvGuiTest::snapshot (editor.bar);
 
@@ -261,11 +262,11 @@ TEST (StatusBar, RepaintsOnStateChangesAndAddressChangesOnly)
     EditorBar editor;
     auto& repaints = QrvGuiTest::countRepaints (editor.bar);
 
-    editor.bar.setState (0); // unchanged
+    editor.bar.setState (Gui::StatusBar::State::noDevice); // unchanged
     EXPECT_EQ (repaints.total(), 0);
-    editor.bar.setState (1);
+    editor.bar.setState (Gui::StatusBar::State::searching);
     EXPECT_EQ (repaints.total(), 1);
-    editor.bar.setState (1);
+    editor.bar.setState (Gui::StatusBar::State::searching);
     EXPECT_EQ (repaints.total(), 1);
 
     // Value listeners hear of a change on the message loop.

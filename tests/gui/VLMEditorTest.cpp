@@ -29,7 +29,7 @@ namespace
 {
 void setPlain (PluginProcessor& processor, const char* id, float value)
 {
-    auto* parameter = processor.apvts.getParameter (id);
+    auto* parameter = processor.getValueTreeState().getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
@@ -65,7 +65,7 @@ protected:
     void openEditor() { editor = std::make_unique<WrappedVLMEditor> (processor); }
 
     VLMEditor& panel() { return editor->getPanel(); }
-    juce::ValueTree& state() { return processor.apvts.state; }
+    juce::ValueTree& state() { return processor.getValueTreeState().state; }
 
     static bool useHttpPort (int port)
     {
@@ -99,17 +99,17 @@ TEST_F (VLMEditorLayout, FrontPanelFollowsTheLayoutTables)
     EXPECT_EQ (p.presetPanel->getBounds(), juce::Rectangle<int> (0, 0, 1678, 50));
     EXPECT_EQ (p.statusBar->getBounds(), juce::Rectangle<int> (0, 487, 1678, 40));
 
-    ASSERT_EQ (p.knobs.size(), processor.knobLayout.size());
+    ASSERT_EQ (p.knobs.size(), processor.getKnobLayout().size());
     ASSERT_EQ (p.knobs.size(), 15);
     for (int i = 0; i < p.knobs.size(); ++i)
-        EXPECT_EQ (p.knobs[i]->getBounds(), processor.knobLayout[i]->bounds.translated (39, 0)) << i;
+        EXPECT_EQ (p.knobs[i]->getBounds(), processor.getKnobLayout()[i]->bounds.translated (39, 0)) << i;
 
     ASSERT_EQ (p.switches.size(), 3);
     for (int i = 0; i < p.switches.size(); ++i)
     {
-        const auto r = processor.switchLayout[i]->bounds;
+        const auto r = processor.getSwitchLayout()[i]->bounds;
         EXPECT_EQ (p.switches[i]->getBounds(), r.translated (39, 0)) << i;
-        const auto id = processor.switchLayout[i]->parameterId.getParamID();
+        const auto id = processor.getSwitchLayout()[i]->parameterId.getParamID();
         const juce::Rectangle<int> caption (r.getX() + 39 + r.getWidth() / 2 - 45, r.getBottom(), 90, 18);
         if (id == "5")
         {
@@ -224,7 +224,7 @@ TEST_F (VLMEditorLayout, SwitchLampsAndMeterFaces)
     auto& p = panel();
     for (int i = 0; i < p.switches.size(); ++i)
     {
-        const auto id = processor.switchLayout[i]->parameterId.getParamID();
+        const auto id = processor.getSwitchLayout()[i]->parameterId.getParamID();
         const bool litWhenOn = id == "5" || id == "22";
         const auto& expectedNormal = litWhenOn ? *p.switchUnlitImage : *p.switchLitImage;
         EXPECT_TRUE (p.switches[i]->getNormalImage() == expectedNormal) << id;
@@ -282,9 +282,11 @@ struct StatusCase
     const char* reason;
     int stripState;
     const char* stripText; // empty: the mode name
-    int barState;
+    Gui::StatusBar::State barState;
     bool enabled;
 };
+
+using Bar = Gui::StatusBar::State;
 
 void PrintTo (const StatusCase& c, std::ostream* os) { *os << c.name; }
 
@@ -328,12 +330,12 @@ TEST_P (VLMEditorStatusRules, StripsBarAndEnabling)
 INSTANTIATE_TEST_SUITE_P (
     Cases, VLMEditorStatusRules,
     ::testing::Values (
-        StatusCase { "Streaming", "127.0.0.1", false, true, true, "", 0, "", 2, true },
-        StatusCase { "SearchingWinsOverAll", "127.0.0.1", true, true, true, "", 1, "Searching\xe2\x80\xa6", 1, false },
-        StatusCase { "BlankAddress", "   ", false, true, true, "", 2, "No device found", 0, false },
-        StatusCase { "Unreachable", "127.0.0.1", false, false, true, "", 2, "Device unreachable", 0, false },
-        StatusCase { "NoDataWithoutReason", "127.0.0.1", false, true, false, "", 2, "No data from device", 0, false },
-        StatusCase { "ReasonShown", "127.0.0.1", false, true, false, "Receiver stopped", 2, "Receiver stopped", 0, false }),
+        StatusCase { "Streaming", "127.0.0.1", false, true, true, "", 0, "", Bar::connected, true },
+        StatusCase { "SearchingWinsOverAll", "127.0.0.1", true, true, true, "", 1, "Searching\xe2\x80\xa6", Bar::searching, false },
+        StatusCase { "BlankAddress", "   ", false, true, true, "", 2, "No device found", Bar::noDevice, false },
+        StatusCase { "Unreachable", "127.0.0.1", false, false, true, "", 2, "Device unreachable", Bar::noDevice, false },
+        StatusCase { "NoDataWithoutReason", "127.0.0.1", false, true, false, "", 2, "No data from device", Bar::noDevice, false },
+        StatusCase { "ReasonShown", "127.0.0.1", false, true, false, "Receiver stopped", 2, "Receiver stopped", Bar::noDevice, false }),
     [] (const auto& row) { return std::string (row.param.name); });
 
 TEST_F (VLMEditorStatus, AddressGoneRebuildsThePresetPanel)
@@ -472,7 +474,7 @@ TEST_F (VLMEditorStatus, AfterAStateReplacementTheEditorFollowsTheNewTree)
 {
     markStreaming (state());
     openEditor();
-    processor.apvts.replaceState (state().createCopy());
+    processor.getValueTreeState().replaceState (state().createCopy());
     state().setProperty (QRV::DEVICE_IP, "127.0.0.1", nullptr);
     EXPECT_EQ (panel().deviceIpValue.toString(), "127.0.0.1");
 
@@ -501,7 +503,7 @@ TEST_F (VLMEditorMenu, AddressCandidates)
     for (const auto& c : { Case { "192.168.1.20", true }, Case { "10.0.1", false }, Case { "...", true },
                            Case { "1.2.3.4.5", true }, Case { "10.0.0.x", false }, Case { "", false },
                            Case { "10 .0.0.1", false } })
-        EXPECT_EQ (VLMEditor::isCandidateAddress (c.text), c.candidate) << c.text;
+        EXPECT_EQ (EditorMenu::isCandidateAddress (c.text), c.candidate) << c.text;
 }
 
 TEST_F (VLMEditorMenu, MenuListsItsItemsAndTheUnitsFound)
@@ -520,10 +522,10 @@ TEST_F (VLMEditorMenu, MenuListsItsItemsAndTheUnitsFound)
     {
         state().setProperty (QRV::CONNECTION, connected, nullptr);
         p.showDeviceMenu();
-        ASSERT_NE (p.deviceMenu, nullptr);
+        ASSERT_NE (p.menu.deviceMenu, nullptr);
 
         juce::StringArray items;
-        for (juce::PopupMenu::MenuItemIterator it (*p.deviceMenu); it.next();)
+        for (juce::PopupMenu::MenuItemIterator it (*p.menu.deviceMenu); it.next();)
         {
             const auto& item = it.getItem();
             if (item.subMenu != nullptr)
@@ -553,7 +555,7 @@ TEST_F (VLMEditorMenu, MessagesAreOneAtATime)
     openEditor();
     auto& p = panel();
 
-    p.handleMenuResult (VLMEditor::showIpItem);
+    p.handleMenuResult (EditorMenu::showIpItem);
     ASSERT_NE (p.infoWindow.getComponent(), nullptr);
     EXPECT_EQ (p.infoWindow->getName(), "IP Address");
     auto* shown = p.infoWindow.getComponent();
@@ -572,15 +574,15 @@ TEST_F (VLMEditorMenu, MessagesAreOneAtATime)
     p.applyManualIp ("10.0.0.2");
     EXPECT_EQ (p.infoWindow.getComponent(), nullptr);
 
-    p.handleMenuResult (VLMEditor::aboutItem);
-    ASSERT_NE (p.aboutWindow.getComponent(), nullptr);
-    auto* about = p.aboutWindow.getComponent();
-    p.handleMenuResult (VLMEditor::aboutItem);
-    EXPECT_EQ (p.aboutWindow.getComponent(), about);
+    p.handleMenuResult (EditorMenu::aboutItem);
+    ASSERT_NE (p.menu.aboutWindow.getComponent(), nullptr);
+    auto* about = p.menu.aboutWindow.getComponent();
+    p.handleMenuResult (EditorMenu::aboutItem);
+    EXPECT_EQ (p.menu.aboutWindow.getComponent(), about);
     EXPECT_TRUE (about->isAlwaysOnTop());
     delete about;
 
-    p.handleMenuResult (VLMEditor::settingsItem);
+    p.handleMenuResult (EditorMenu::settingsItem);
     EXPECT_TRUE (p.settingsWindow->isVisible());
     EXPECT_TRUE (p.settingsWindow->isAlwaysOnTop());
 
@@ -601,11 +603,11 @@ TEST_F (VLMEditorMenu, StyleSwitchChangesTheArtworkAtOnce)
     ASSERT_NE (blue, nullptr);
     EXPECT_EQ (p.background->image->getWidth(), green->getWidth());
 
-    p.handleMenuResult (VLMEditor::switchStyleItem);
+    p.handleMenuResult (EditorMenu::switchStyleItem);
     EXPECT_FALSE (p.isGreenStyle());
     EXPECT_EQ (p.background->image->getWidth(), blue->getWidth());
 
-    p.handleMenuResult (VLMEditor::switchStyleItem);
+    p.handleMenuResult (EditorMenu::switchStyleItem);
     EXPECT_TRUE (p.isGreenStyle());
     EXPECT_EQ (p.background->image->getWidth(), green->getWidth());
 }
@@ -627,15 +629,15 @@ TEST_F (VLMEditorMenu, ChoosingAUnitFromTheList)
     auto* panelBefore = p.presetPanel.get();
 
     // The unit already connected: nothing at all.
-    p.handleMenuResult (VLMEditor::firstDeviceItemId);
+    p.handleMenuResult (EditorMenu::firstDeviceItemId);
     EXPECT_EQ (state()[QRV::SERIAL].toString(), "MINE");
     EXPECT_EQ (p.presetPanel.get(), panelBefore);
     // Past the list's end: nothing.
-    p.handleMenuResult (VLMEditor::firstDeviceItemId + 2);
+    p.handleMenuResult (EditorMenu::firstDeviceItemId + 2);
     EXPECT_EQ (state()[QRV::SERIAL].toString(), "MINE");
 
     // Another unit: its serial becomes the remembered one; it doesn't answer.
-    p.handleMenuResult (VLMEditor::firstDeviceItemId + 1);
+    p.handleMenuResult (EditorMenu::firstDeviceItemId + 1);
     EXPECT_EQ (state()[QRV::SERIAL].toString(), "THIRD");
     ASSERT_TRUE (QrvTest::pumpUntil ([&] { return p.infoWindow.getComponent() != nullptr; }, 20000));
     EXPECT_EQ (p.infoWindow->getName(), "No device");
@@ -671,7 +673,7 @@ TEST_F (VLMEditorMenu, ANewChoiceEndsThePendingRetries)
     // Chosen while the first address waits for its next attempt: this one answers.
     p.applyManualIp ("127.0.0.1");
     EXPECT_EQ (state()[QRV::DEVICE_IP].toString(), "127.0.0.1");
-    EXPECT_EQ (processor.connectedIp, "127.0.0.1");
+    EXPECT_EQ (processor.getConnectedIp(), "127.0.0.1");
 
     // The first address's remaining attempts would have unbound it.
     QrvTest::pumpMessages (VLMEditor::connectAttempts * VLMEditor::connectRetryDelayMs + 500);
@@ -684,23 +686,23 @@ TEST_F (VLMEditorMenu, WindowsOpenedFromTheMenuCloseWithTheEditor)
     state().setProperty (QRV::CONNECTION, true, nullptr);
     openEditor();
     auto& p = panel();
-    p.handleMenuResult (VLMEditor::aboutItem);
-    p.handleMenuResult (VLMEditor::showIpItem);
-    p.handleMenuResult (VLMEditor::identifyItem);
-    p.handleMenuResult (VLMEditor::identifyItem);
-    p.handleMenuResult (VLMEditor::setIpItem);
+    p.handleMenuResult (EditorMenu::aboutItem);
+    p.handleMenuResult (EditorMenu::showIpItem);
+    p.handleMenuResult (EditorMenu::identifyItem);
+    p.handleMenuResult (EditorMenu::identifyItem);
+    p.handleMenuResult (EditorMenu::setIpItem);
     QrvTest::pumpMessages (50);
 
-    juce::Component::SafePointer<juce::Component> about (p.aboutWindow.getComponent());
+    juce::Component::SafePointer<juce::Component> about (p.menu.aboutWindow.getComponent());
     juce::Component::SafePointer<juce::Component> message (p.infoWindow.getComponent());
-    juce::Component::SafePointer<juce::Component> dialog (p.addressDialog.getComponent());
-    ASSERT_EQ (p.identifyQuestions.size(), 2);
-    juce::Component::SafePointer<juce::Component> questions[] { p.identifyQuestions[0].getComponent(),
-                                                                p.identifyQuestions[1].getComponent() };
+    juce::Component::SafePointer<juce::Component> dialog (p.menu.addressDialog.getComponent());
+    ASSERT_EQ (p.menu.identifyQuestions.size(), 2);
+    juce::Component::SafePointer<juce::Component> questions[] { p.menu.identifyQuestions[0].getComponent(),
+                                                                p.menu.identifyQuestions[1].getComponent() };
     for (auto* window : { about.getComponent(), message.getComponent(), dialog.getComponent(),
                           questions[0].getComponent(), questions[1].getComponent() })
         ASSERT_NE (window, nullptr);
-    EXPECT_EQ (p.addressDialog->getTextEditorContents ("text"), "");
+    EXPECT_EQ (p.menu.addressDialog->getTextEditorContents ("text"), "");
 
     editor.reset();
     QrvTest::pumpMessages (50);
@@ -857,7 +859,7 @@ TEST_F (VLMEditorOnScreen, OnlyTheEditorIsMappedUntilSettingsIsChosen)
     EXPECT_FALSE (QrvTest::xViewOf (*panel().settingsWindow).viewable);
 
     // The X server maps and unmaps in its own time: wait for it, within a bound.
-    panel().handleMenuResult (VLMEditor::settingsItem);
+    panel().handleMenuResult (EditorMenu::settingsItem);
     QrvTest::pumpUntil ([] { return QrvTest::countViewableWindowsTitled ("Settings") > 0; }, 2000);
     QrvTest::pumpMessages (200);
     EXPECT_EQ (QrvTest::countViewableWindowsTitled ("Settings"), 1);
@@ -887,7 +889,7 @@ TEST_F (VLMEditorOnScreen, SettingsShowTheNameOfTheMeterImageInUse)
     processor.setStateInformation (session.getData(), (int) session.getSize());
 
     showEditor();
-    panel().handleMenuResult (VLMEditor::settingsItem);
+    panel().handleMenuResult (EditorMenu::settingsItem);
     QrvTest::pumpMessages (200);
     ASSERT_TRUE (QrvTest::xViewOf (*panel().settingsWindow).viewable);
     auto* box = meterImageBox();
@@ -957,7 +959,7 @@ TEST_P (VLMEditorKeepsWhatIsOpen, WhenTheUnitIsReleased)
     ASSERT_TRUE (before.count (editorId) == 1);
 
     // A preset added meanwhile is listed after the release all the same.
-    processor.presetManager->savePreset ("Added");
+    processor.getPresetManager().savePreset ("Added");
     hostBypass();
 
     // The user moves the pointer over what is open (a menu notices then

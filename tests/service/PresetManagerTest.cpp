@@ -8,6 +8,7 @@
 
 #include "core/Identifiers.h"
 #include "core/PluginProcessor.h"
+#include "support/PluginProcessorTestAccess.h"
 #include "service/NaturalOrder.h"
 #include "service/PresetFile.h"
 #include "service/PresetManager.h"
@@ -155,23 +156,23 @@ protected:
     void SetUp() override
     {
         processor = std::make_unique<PluginProcessor>();
-        presets = processor->presetManager.get();
+        presets = &processor->getPresetManager();
         ASSERT_NE (presets, nullptr);
     }
 
     void TearDown() override { processor.reset(); }
 
-    juce::ValueTree& live() { return processor->apvts.state; }
-    juce::String liveXml() { return processor->apvts.copyState().toXmlString(); }
+    juce::ValueTree& live() { return processor->getValueTreeState().state; }
+    juce::String liveXml() { return processor->getValueTreeState().copyState().toXmlString(); }
 
     void setParameter (const juce::String& id, float value)
     {
-        auto* parameter = processor->apvts.getParameter (id);
+        auto* parameter = processor->getValueTreeState().getParameter (id);
         ASSERT_NE (parameter, nullptr) << id;
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
 
-    float parameter (const juce::String& id) { return processor->apvts.getRawParameterValue (id)->load(); }
+    float parameter (const juce::String& id) { return processor->getValueTreeState().getRawParameterValue (id)->load(); }
 
     juce::File presetFile (const juce::String& relativePath)
     {
@@ -257,7 +258,7 @@ TEST (PresetFolder, NoUsableDocumentsFolderMeansTheHomeFolder)
 
         PluginProcessor processor;
         const auto expected = home.folder.getChildFile (row.expectedBase).getChildFile ("Quorvane/Velmora/Presets");
-        EXPECT_EQ (processor.presetManager->presetsDirectory, expected);
+        EXPECT_EQ (processor.getPresetManager().presetsDirectory, expected);
         EXPECT_TRUE (expected.isDirectory());
         EXPECT_FALSE (juce::File ("/Quorvane/Velmora").exists());
     }
@@ -545,14 +546,14 @@ TEST_F (PresetStore, LoadAnnouncesDualMonoAndBalanceAndKeepsChannelTwo)
         PropertyRecorder recorder;
         LoadingProbe probe (*presets);
         live().addListener (&recorder);
-        processor->apvts.addParameterListener ("22", &probe);
-        processor->apvts.addParameterListener ("15", &probe);
+        processor->getValueTreeState().addParameterListener ("22", &probe);
+        processor->getValueTreeState().addParameterListener ("15", &probe);
 
         presets->loadPreset ("Dual");
 
         live().removeListener (&recorder);
-        processor->apvts.removeParameterListener ("22", &probe);
-        processor->apvts.removeParameterListener ("15", &probe);
+        processor->getValueTreeState().removeParameterListener ("22", &probe);
+        processor->getValueTreeState().removeParameterListener ("15", &probe);
 
         EXPECT_TRUE (live()[DUAL_MONO].isBool());
         EXPECT_EQ ((bool) live()[DUAL_MONO], row.expected);
@@ -632,7 +633,7 @@ TEST_F (PresetStore, HandlesOnTheStateFollowTheReplacedTree)
     recorder.changes.clear();
 
     live().setProperty (DEVICE_PORT, 1234, nullptr);
-    EXPECT_EQ ((int) processor->devicePortValue.getValue(), 1234);
+    EXPECT_EQ ((int) QrvTest::internalsOf (*processor).devicePortValue().getValue(), 1234);
     EXPECT_EQ (recorder.valuesOf (DEVICE_PORT).size(), 1u);
 
     presets->savePreset ("Second");

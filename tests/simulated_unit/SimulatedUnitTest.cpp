@@ -3,6 +3,7 @@
 
 #include "SimulatedUnitControl.h"
 #include "TextEscaping.h"
+#include "../support/Polling.h"
 
 #include <gtest/gtest.h>
 
@@ -246,14 +247,7 @@ private:
 
 bool waitUntil (const std::function<bool()>& condition, int timeoutMs = generousMs)
 {
-    const auto deadline = Clock::now() + std::chrono::milliseconds (timeoutMs);
-    while (! condition())
-    {
-        if (Clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for (std::chrono::milliseconds (20));
-    }
-    return true;
+    return QrvTest::waitUntil (condition, timeoutMs, 20);
 }
 
 /** A unit on free ports, streaming to `stream` once the test has sent it an HTTP request. */

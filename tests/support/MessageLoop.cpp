@@ -1,5 +1,7 @@
 #include "support/MessageLoop.h"
 
+#include "support/Polling.h"
+
 #include <juce_events/juce_events.h>
 
 namespace QrvTest
@@ -11,13 +13,6 @@ void pumpMessages (int milliseconds)
 
 bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMilliseconds);
-    while (! condition())
-    {
-        if (static_cast<int32_t> (juce::Time::getMillisecondCounter() - deadline) >= 0)
-            return condition();
-        pumpMessages (10);
-    }
-    return true;
+    return pollUntil (condition, timeoutMilliseconds, [] { pumpMessages (10); });
 }
 } // namespace QrvTest

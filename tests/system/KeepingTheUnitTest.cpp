@@ -8,6 +8,7 @@
 #include "modules/TestNetwork.h"
 #include "core/Identifiers.h"
 #include "core/PluginProcessor.h"
+#include "support/PluginProcessorTestAccess.h"
 #include "gui/InfoWindowContent.h"
 #include "gui/LabeledComboBox.h"
 #include "gui/WrappedVLMEditor.h"
@@ -60,7 +61,7 @@ protected:
     std::unique_ptr<PluginProcessor> makeProcessor()
     {
         auto processor = std::make_unique<PluginProcessor>();
-        processor->apvts.state.setProperty (QRV::APPDATA_PATH, settingsFolder.getFullPathName(), nullptr);
+        processor->getValueTreeState().state.setProperty (QRV::APPDATA_PATH, settingsFolder.getFullPathName(), nullptr);
         return processor;
     }
 
@@ -72,7 +73,7 @@ protected:
 
     static bool isBoundTo (PluginProcessor& processor, const juce::String& address)
     {
-        const auto& state = processor.apvts.state;
+        const auto& state = processor.getValueTreeState().state;
         return (bool) state[QRV::CONNECTION] && state[QRV::DEVICE_IP].toString() == address;
     }
 
@@ -80,7 +81,7 @@ protected:
     // search writes on its way.
     static bool isAdopted (PluginProcessor& processor)
     {
-        const auto& state = processor.apvts.state;
+        const auto& state = processor.getValueTreeState().state;
         return isBoundTo (processor, unitAddress) && (int) state[QRV::DEVICE_PORT] >= 1
                && ! (bool) state[QRV::DEVICE_FINDER_SEARCHING];
     }
@@ -92,7 +93,7 @@ protected:
 
     static bool isReceiving (PluginProcessor& processor)
     {
-        const auto& state = processor.apvts.state;
+        const auto& state = processor.getValueTreeState().state;
         return (bool) state[QRV::UDP_CONNECTED]
                && state[QRV::UDP_CONNECTION_REASON].toString() == QRV::UDPReceiver::reasonReceiving;
     }
@@ -100,19 +101,19 @@ protected:
     // Receiving, and past the start-up report: changes are sent from now on.
     static bool waitUntilFollowing (PluginProcessor& processor)
     {
-        return pumpUntil ([&] { return isReceiving (processor) && ! (bool) processor.apvts.state[QRV::PLUGIN_INIT]; },
+        return pumpUntil ([&] { return isReceiving (processor) && ! (bool) processor.getValueTreeState().state[QRV::PLUGIN_INIT]; },
                           streamTimeoutMs);
     }
 
     static float plainValue (PluginProcessor& processor, const char* id)
     {
-        const auto* value = processor.apvts.getRawParameterValue (id);
+        const auto* value = processor.getValueTreeState().getRawParameterValue (id);
         return value != nullptr ? value->load() : std::numeric_limits<float>::quiet_NaN();
     }
 
     static void setPlain (PluginProcessor& processor, const char* id, float value)
     {
-        auto* parameter = processor.apvts.getParameter (id);
+        auto* parameter = processor.getValueTreeState().getParameter (id);
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
 
@@ -182,7 +183,7 @@ TEST_F (KeepingTheUnit, FreshInstanceFindsAdoptsAndFollowsTheUnit)
     openEditorOnce (*processor);
 
     ASSERT_TRUE (waitForAdoption (*processor));
-    const auto& state = processor->apvts.state;
+    const auto& state = processor->getValueTreeState().state;
     EXPECT_EQ (state[QRV::SERIAL].toString(), serialA);
     EXPECT_EQ ((int) state[QRV::DEVICE_PORT], unit->dataPort());
     EXPECT_FALSE ((bool) state[QRV::DEVICE_FINDER_SEARCHING]);
@@ -212,7 +213,7 @@ TEST_F (KeepingTheUnit, HostBypassReleasesTheUnitAndItsEndReconnects)
     openEditorOnce (*processor);
     ASSERT_TRUE (waitForAdoption (*processor));
 
-    const auto& state = processor->apvts.state;
+    const auto& state = processor->getValueTreeState().state;
     hostBlock (*processor, true);
     ASSERT_TRUE (pumpUntil ([&] { return state[QRV::DEVICE_IP].toString().isEmpty(); }, streamTimeoutMs));
     EXPECT_FALSE ((bool) state[QRV::CONNECTION]);
@@ -273,7 +274,7 @@ TEST_F (KeepingTheUnit, DualMonoOnCopiesChannelOneWhileTheUnitStreamsAndAnswersS
         EXPECT_TRUE (pumpUntil (copied, streamTimeoutMs));
         pumpMessages (1000);
         EXPECT_TRUE (copied());
-        EXPECT_TRUE (processor->dualMono.load());
+        EXPECT_TRUE (QrvTest::internalsOf (*processor).dualMono().load());
 
         setPlain (*processor, "22", 0.0f);
         ASSERT_TRUE (pumpUntil ([&] { return unit->knob (22) == 0; }, streamTimeoutMs));
@@ -288,7 +289,7 @@ TEST_F (KeepingTheUnit, SilentStreamTimesOutAndReceivesAgainWhenItReturns)
     ASSERT_TRUE (waitForAdoption (*processor));
     ASSERT_TRUE (waitUntilFollowing (*processor));
 
-    const auto& state = processor->apvts.state;
+    const auto& state = processor->getValueTreeState().state;
     ASSERT_TRUE (unit->ok ("silent stream"));
     ASSERT_TRUE (pumpUntil ([&] { return ! (bool) state[QRV::UDP_CONNECTED]; }, (int) QRV::UDPReceiver::heartbeatTimeoutMs + 3000));
     EXPECT_EQ (state[QRV::UDP_CONNECTION_REASON].toString(), QRV::UDPReceiver::reasonTimeout);
@@ -331,7 +332,7 @@ TEST_F (KeepingTheUnit, SilentStreamOpensOneConnectionLostWindowAndReleaseNone)
     ASSERT_TRUE (unit->ok ("stream on"));
     ASSERT_TRUE (pumpUntil ([&] { return isReceiving (*processor); }, streamTimeoutMs));
     hostBlock (*processor, true);
-    const auto& state = processor->apvts.state;
+    const auto& state = processor->getValueTreeState().state;
     ASSERT_TRUE (pumpUntil ([&] { return state[QRV::UDP_CONNECTION_REASON].toString() == QRV::UDPReceiver::reasonStopped; },
                             streamTimeoutMs));
     pumpMessages (500);
@@ -354,7 +355,7 @@ TEST_F (KeepingTheUnit, SettingsShowTheUnitsMeterImage)
         << plainValue (*processor, "6");
 
     auto& panel = wrapped->getPanel();
-    panel.handleMenuResult (VLMEditor::settingsItem);
+    panel.handleMenuResult (EditorMenu::settingsItem);
     pumpMessages (200);
     EXPECT_TRUE (QrvTest::xViewOf (*panel.settingsWindow).viewable);
     auto& settings = panel.deviceSettings->settings;
@@ -371,7 +372,7 @@ TEST_F (KeepingTheUnit, UnitThatDisappearsIsFoundAgainWhenItComesBack)
     ASSERT_TRUE (waitForAdoption (*processor));
     ASSERT_TRUE (waitUntilFollowing (*processor));
 
-    const auto& state = processor->apvts.state;
+    const auto& state = processor->getValueTreeState().state;
     ASSERT_TRUE (unit->ok ("silent all"));
     ASSERT_TRUE (unit->ok ("refuse on"));
     ASSERT_TRUE (pumpUntil ([&] { return ! (bool) state[QRV::CONNECTION]; }, (int) QRV::UDPReceiver::heartbeatTimeoutMs + 8000));
@@ -391,7 +392,7 @@ TEST_F (KeepingTheUnit, UnitThatComesBackOnAnotherAddressIsFoundThere)
     ASSERT_TRUE (waitUntilFollowing (*processor));
 
     // The unit goes away for longer than a search...
-    const auto& state = processor->apvts.state;
+    const auto& state = processor->getValueTreeState().state;
     unit.reset();
     ASSERT_TRUE (pumpUntil ([&] { return ! (bool) state[QRV::CONNECTION]; }, (int) QRV::UDPReceiver::heartbeatTimeoutMs + 8000));
     pumpMessages ((int) PluginProcessor::reconnectIntervalMs + 1000);
@@ -490,10 +491,10 @@ TEST_F (KeepingTheUnit, RestoredInstanceMeetingAnotherUnitKeepsItsSettings)
     ASSERT_TRUE (unit->ok ("set 2 10"));
 
     auto restored = makeProcessor();
-    auto& state = restored->apvts.state;
+    auto& state = restored->getValueTreeState().state;
     const QrvTest::PropertyHistory history (state, { QRV::DEVICE_IP, QRV::SERIAL, QRV::DEVICE_PORT, QRV::CONNECTION });
     restored->setStateInformation (session.getData(), (int) session.getSize());
-    restored->editorOpenedOnce.store (true);
+    QrvTest::internalsOf (*restored).editorOpenedOnce().store (true);
 
     // Two searches' worth: without an editor nobody can say "Connect anyway",
     // so nothing of that unit may reach the state, and its stream nothing of
@@ -530,17 +531,17 @@ TEST_F (KeepingTheUnit, TwoInstancesShareTheUnitAndListASecondOne)
     auto other = makeProcessor();
     for (auto* processor : { first.get(), other.get() })
     {
-        processor->editorOpenedOnce.store (true);
-        processor->savedSerial = serialA; // both remember the first unit
+        QrvTest::internalsOf (*processor).editorOpenedOnce().store (true);
+        QrvTest::internalsOf (*processor).savedSerial() = serialA; // both remember the first unit
     }
 
     ASSERT_TRUE (pumpUntil ([&] { return isAdopted (*first) && isAdopted (*other); }, adoptionTimeoutMs));
-    EXPECT_EQ (first->apvts.state[QRV::SERIAL].toString(), serialA);
-    EXPECT_EQ (other->apvts.state[QRV::SERIAL].toString(), serialA);
+    EXPECT_EQ (first->getValueTreeState().state[QRV::SERIAL].toString(), serialA);
+    EXPECT_EQ (other->getValueTreeState().state[QRV::SERIAL].toString(), serialA);
 
     // The list names both units.
     juce::StringArray listed;
-    const auto list = first->apvts.state.getChildWithName (QRV::DEVICE_IP_LIST);
+    const auto list = first->getValueTreeState().state.getChildWithName (QRV::DEVICE_IP_LIST);
     for (const auto& entry : list)
         listed.add (entry[QRV::SERIAL].toString() + "@" + entry[QRV::DEVICE_IP].toString());
     EXPECT_TRUE (listed.contains (serialA + "@" + unitAddress)) << listed.joinIntoString (" ");
@@ -564,13 +565,13 @@ TEST_F (KeepingTheUnit, DestroyingAnInstanceMidSearchIsPrompt)
     ASSERT_TRUE (unit->ok ("silent all"));
 
     auto processor = makeProcessor();
-    processor->savedDeviceIp = unitAddress;
-    processor->editorOpenedOnce.store (true);
-    processor->initialised.store (true);
+    QrvTest::internalsOf (*processor).savedDeviceIp() = unitAddress;
+    QrvTest::internalsOf (*processor).editorOpenedOnce().store (true);
+    QrvTest::internalsOf (*processor).initialised().store (true);
     processor->kickReconnect();
-    ASSERT_TRUE (processor->reconnectInFlight.load());
+    ASSERT_TRUE (QrvTest::internalsOf (*processor).reconnectInFlight().load());
     pumpMessages (700);
-    ASSERT_TRUE (processor->reconnectInFlight.load());
+    ASSERT_TRUE (QrvTest::internalsOf (*processor).reconnectInFlight().load());
 
     const auto start = std::chrono::steady_clock::now();
     processor.reset();

@@ -5,6 +5,7 @@
 #include "SimulatedUnitControl.h"
 #include "core/IdentifyBlinker.h"
 #include "core/PluginProcessor.h"
+#include "support/PluginProcessorTestAccess.h"
 #include "support/MessageLoop.h"
 
 #include <algorithm>
@@ -25,15 +26,15 @@ protected:
     // Binds an instance to the unit as an adoption would, minus the search.
     void bind (PluginProcessor& processor)
     {
-        auto& state = processor.apvts.state;
+        auto& state = processor.getValueTreeState().state;
         state.setProperty (QRV::HTTP_PORT, unit.httpPort(), nullptr);
         state.setProperty (QRV::DEVICE_IP, "127.0.0.1", nullptr);
-        processor.pluginInitValue = false;
+        QrvTest::internalsOf (processor).pluginInitValue() = false;
     }
 
     static void setPlain (PluginProcessor& processor, const char* id, float value)
     {
-        auto* parameter = processor.apvts.getParameter (id);
+        auto* parameter = processor.getValueTreeState().getParameter (id);
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
 
@@ -115,7 +116,7 @@ TEST_F (UnitExchange, TwoInstancesOnOneUnitFollowEachOtherAndSendOnce)
     bind (second);
 
     setPlain (first, "2", 64.0f);
-    EXPECT_FLOAT_EQ (second.apvts.getRawParameterValue ("2")->load(), 64.0f);
+    EXPECT_FLOAT_EQ (second.getValueTreeState().getRawParameterValue ("2")->load(), 64.0f);
 
     ASSERT_TRUE (waitForRequests (1));
     QrvTest::pumpMessages (200);
@@ -131,21 +132,21 @@ TEST_F (UnitExchange, IdentifyBlinksBypassAndRestoresIt)
 
     // 20 toggles starting with on, then the saved value (off); a tick whose
     // request is still in flight may merge into the next one.
-    ASSERT_TRUE (QrvTest::pumpUntil ([&] { return ! processor.identifyBlinker->isRunning(); }, 9000));
+    ASSERT_TRUE (QrvTest::pumpUntil ([&] { return ! QrvTest::internalsOf (processor).identifyBlinker()->isRunning(); }, 9000));
     QrvTest::pumpMessages (200);
     const auto lines = requestLines();
     ASSERT_GE (lines.size(), 15u);
     EXPECT_LE (lines.size(), 21u);
     EXPECT_EQ (lines.front(), "GET /knob?14/1 HTTP/1.1");
     EXPECT_EQ (lines.back(), "GET /knob?14/0 HTTP/1.1");
-    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("14")->load(), 0.0f);
+    EXPECT_FLOAT_EQ (processor.getValueTreeState().getRawParameterValue ("14")->load(), 0.0f);
 }
 
 TEST_F (UnitExchange, NothingIsSentBeforeTheUnitFirstReported)
 {
     PluginProcessor processor;
     bind (processor);
-    processor.pluginInitValue = true;
+    QrvTest::internalsOf (processor).pluginInitValue() = true;
     setPlain (processor, "0", 10.0f);
     QrvTest::pumpMessages (200);
     EXPECT_TRUE (requestLines().empty());

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <functional>
+
+namespace QRV
+{
+class PluginProcessor;
+
+// Connecting to an address the user chose: up to six attempts 500 ms apart,
+// each bounded by the processor's own probe time-out. Between attempts the
+// message loop runs on, so the host's interface never stands still for the
+// whole sequence. A newer sequence ends an older one, and so does a unit
+// bound meanwhile: a late attempt must not unbind it. Message thread only.
+class ConnectRetry
+{
+public:
+    static constexpr int attempts = 6;
+    static constexpr int retryDelayMs = 500;
+
+    using Done = std::function<void (bool connected)>;
+
+    explicit ConnectRetry (PluginProcessor& processor);
+
+    // Starts a sequence; `done` hears whether the address was connected to.
+    void start (const juce::String& address, Done done);
+
+    // A sequence still waiting for its next attempt ends without an answer.
+    void supersede() { ++sequence; }
+
+private:
+    void tryToConnect (const juce::String& address, int ofSequence, int attempt, Done done);
+
+    PluginProcessor& processor;
+    int sequence = 0;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (ConnectRetry)
+    JUCE_DECLARE_NON_COPYABLE (ConnectRetry)
+};
+} // namespace QRV

@@ -1,0 +1,204 @@
+#include "core/DeviceAdoption.h"
+
+#include "core/DeviceLink.h"
+#include "core/DeviceList.h"
+#include "core/DeviceSupervision.h"
+#include "core/Identifiers.h"
+#include "core/ParameterExchange.h"
+#include "core/PluginProcessor.h"
+#include "core/RememberedUnit.h"
+#include "core/UnitBinding.h"
+#include "gui/InfoWindow.h"
+
+namespace QRV
+{
+DeviceAdoption::DeviceAdoption (PluginProcessor& processor, juce::AudioProcessorValueTreeState& parameterState,
+                                DeviceLink& deviceLink, DeviceSupervision& deviceSupervision,
+                                ParameterExchange& parameterExchange, RememberedUnit& unit, juce::Value& pluginInit)
+    : owner (processor),
+      apvts (parameterState),
+      link (deviceLink),
+      supervision (deviceSupervision),
+      exchange (parameterExchange),
+      remembered (unit),
+      pluginInitValue (pluginInit)
+{
+}
+
+DeviceAdoption::~DeviceAdoption() = default;
+
+void DeviceAdoption::closeQuestion()
+{
+    if (discardQuestionWindow != nullptr)
+        delete discardQuestionWindow.getComponent();
+}
+
+//==============================================================================
+void DeviceAdoption::confirmReconnect (const juce::String& address, const juce::String& serial, int port,
+                                       const juce::String& rememberedSerial)
+{
+    if (rememberedSerial.isEmpty() || serial == rememberedSerial)
+        return adoptDevice (address, serial, port);
+
+    if (remembered.savedSerial.isNotEmpty() && remembered.savedSerial != rememberedSerial)
+    {
+        supervision.endReconnect();
+        return;
+    }
+
+    releaseDevice (apvts.state, false, rememberedSerial);
+    apvts.state.setProperty (DEVICE_FINDER_SEARCHING, false, nullptr);
+
+    if ((declined && serial == declinedSerial) || owner.getActiveEditor() == nullptr || discardQuestionOpen)
+    {
+        supervision.endReconnect();
+        return;
+    }
+
+    discardQuestionOpen = true;
+    declinedSerial = serial;
+    supervision.endReconnect();
+    askToDiscardSettings (address, serial, port, rememberedSerial);
+}
+
+void DeviceAdoption::askToDiscardSettings (const juce::String& address, const juce::String& serial, int port,
+                                           const juce::String& rememberedSerial)
+{
+    const auto message = "This plugin still holds the settings of device " + rememberedSerial
+                         + ", which isn't on the network right now. Connecting to another device (" + serial + " at "
+                         + address + ") will replace them with that device's current settings.\n\n"
+                         + "Save a preset first if you want to keep them.";
+
+    auto answer = [weak = juce::WeakReference<PluginProcessor> (&owner), this, address, serial, port,
+                   rememberedSerial] (bool ok) {
+        if (weak.get() != nullptr)
+            answerDiscardQuestion (ok, address, serial, port, rememberedSerial);
+    };
+
+    discardQuestionWindow = new InfoWindow ("Discard current settings?", message, "Connect anyway", "Cancel",
+                                            std::move (answer));
+}
+
+void DeviceAdoption::answerDiscardQuestion (bool ok, const juce::String& address, const juce::String& serial, int port,
+                                            const juce::String& rememberedSerial)
+{
+    discardQuestionOpen = false;
+    releaseDevice (apvts.state, ok, rememberedSerial);
+    if (! ok)
+    {
+        declined = true;
+        return;
+    }
+
+    declined = false;
+    remembered.savedSerial = serial;
+    remembered.resyncArmed = false;
+    remembered.pendingResync = false;
+    adoptDevice (address, serial, port);
+}
+
+void DeviceAdoption::adoptDevice (const juce::String& address, const juce::String& serial, int port)
+{
+    auto& state = apvts.state;
+    applyingConnection.store (true);
+    state.setProperty (DEVICE_IP, address, nullptr);
+    if (port > 0)
+        state.setProperty (DEVICE_PORT, port, nullptr);
+    state.setProperty (SERIAL, serial, nullptr);
+    state.setProperty (CONNECTION, port > 0, nullptr);
+    state.setProperty (DEVICE_FINDER_SEARCHING, false, nullptr);
+
+    const auto rememberedSerial = remembered.savedSerial;
+    connectToDevice (address, false);
+    if (rememberedSerial.isNotEmpty() && rememberedSerial != serial)
+        remembered.savedSerial = rememberedSerial;
+
+    if (state[DEVICE_IP].toString().isEmpty())
+    {
+        // The unit stopped answering between the search and the adoption:
+        // no half-bound state, and an owed push stays owed.
+        state.setProperty (CONNECTION, false, nullptr);
+        state.setProperty (DEVICE_FINDER_SEARCHING, true, nullptr);
+    }
+    else if (port > 0 && remembered.pendingResync && serial == remembered.savedSerial)
+    {
+        exchange.pushAllParametersToDevice();
+        remembered.pendingResync = false;
+    }
+
+    pruneDeviceList (state, address, serial);
+    applyingConnection.store (false);
+    supervision.endReconnect();
+}
+
+void DeviceAdoption::connectToDevice (const juce::String& address, bool resetResync)
+{
+    connectedIp = address;
+    if (address.isEmpty())
+        return;
+
+    auto& state = apvts.state;
+    link.setConnectedIp (address);
+    if (link.probe (address) < 1)
+    {
+        state.setProperty (DEVICE_IP, juce::String(), nullptr);
+        state.setProperty (CONNECTION, false, nullptr);
+        connectedIp = {};
+        pluginInitValue = true;
+        return;
+    }
+
+    if (resetResync)
+        remembered.pendingResync = false;
+
+    const auto entry = state.getChildWithName (DEVICE_IP_LIST).getChildWithProperty (DEVICE_IP, address);
+    const auto listedSerial = entry[SERIAL].toString();
+    if (listedSerial.isNotEmpty())
+    {
+        state.setProperty (SERIAL, listedSerial, nullptr);
+        remembered.savedSerial = listedSerial;
+        if (declinedSerial == listedSerial)
+        {
+            declined = false;
+            declinedSerial = {};
+        }
+    }
+
+    connectedIp = address;
+    remembered.savedDeviceIp = address;
+    state.setProperty (UDP_JSON_DATA_KNOBS, juce::String(), nullptr);
+    state.setProperty (UDP_JSON_DATA_COMP, juce::String(), nullptr);
+    pluginInitValue = true;
+    if (! applyingConnection.load())
+        supervision.endReconnect();
+    state.setProperty (DEVICE_IP, address, nullptr);
+}
+
+//==============================================================================
+void DeviceAdoption::releaseDevice (juce::ValueTree& state, bool keep, const juce::String& serial)
+{
+    if (keep)
+        return;
+
+    UnitBinding::clear (state);
+    state.setProperty (DEVICE_FINDER_RESULT, -1, nullptr);
+    if (serial.isNotEmpty())
+        state.setProperty (SERIAL, serial, nullptr);
+}
+
+void DeviceAdoption::pruneDeviceList (juce::ValueTree& state, const juce::String& address, const juce::String& serial)
+{
+    auto list = state.getChildWithName (DEVICE_IP_LIST);
+    if (address.isEmpty() || ! list.isValid())
+        return;
+
+    for (int i = list.getNumChildren(); --i >= 0;)
+    {
+        const auto entry = list.getChild (i);
+        if (entry[DEVICE_IP].toString() == address || (serial.isNotEmpty() && entry[SERIAL].toString() == serial))
+            list.removeChild (i, nullptr);
+    }
+
+    list.appendChild (DeviceList::makeEntry (address, serial), nullptr);
+}
+} // namespace QRV

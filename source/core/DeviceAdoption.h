@@ -1,0 +1,71 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+
+class InfoWindow;
+
+namespace QRV
+{
+class DeviceLink;
+class DeviceSupervision;
+class ParameterExchange;
+class PluginProcessor;
+struct RememberedUnit;
+
+// What the instance does with a unit a search found: adopt it when it is the
+// remembered one (or none is remembered), or else let go of the current one
+// and ask the user, once, whether to discard the settings held. Also the
+// connect by address that the adoption and the editor make.
+class DeviceAdoption
+{
+public:
+    DeviceAdoption (PluginProcessor& owner, juce::AudioProcessorValueTreeState& apvts, DeviceLink& link,
+                    DeviceSupervision& supervision, ParameterExchange& exchange, RememberedUnit& remembered,
+                    juce::Value& pluginInitValue);
+    ~DeviceAdoption();
+
+    void confirmReconnect (const juce::String& address, const juce::String& serial, int port,
+                           const juce::String& rememberedSerial);
+    void adoptDevice (const juce::String& address, const juce::String& serial, int port);
+    void connectToDevice (const juce::String& address, bool resetResync);
+
+    // The address that the last connect by address accepted; empty when none.
+    const juce::String& getConnectedIp() const noexcept { return connectedIp; }
+
+    // True while a found unit is being bound: its DEVICE_IP is no new choice.
+    bool isApplyingConnection() const { return applyingConnection.load(); }
+
+    // Closes an open "Discard current settings?" question without an answer.
+    void closeQuestion();
+
+    static void releaseDevice (juce::ValueTree& state, bool keep, const juce::String& serial);
+    static void pruneDeviceList (juce::ValueTree& state, const juce::String& address, const juce::String& serial);
+
+private:
+    friend class PluginProcessorTestAccess;
+
+    void askToDiscardSettings (const juce::String& address, const juce::String& serial, int port,
+                               const juce::String& rememberedSerial);
+    void answerDiscardQuestion (bool ok, const juce::String& address, const juce::String& serial, int port,
+                                const juce::String& rememberedSerial);
+
+    PluginProcessor& owner;
+    juce::AudioProcessorValueTreeState& apvts;
+    DeviceLink& link;
+    DeviceSupervision& supervision;
+    ParameterExchange& exchange;
+    RememberedUnit& remembered;
+    juce::Value& pluginInitValue;
+
+    juce::String connectedIp;
+    std::atomic<bool> applyingConnection { false };
+    juce::String declinedSerial;
+    bool declined = false;
+    bool discardQuestionOpen = false;
+    juce::Component::SafePointer<InfoWindow> discardQuestionWindow;
+
+    JUCE_DECLARE_NON_COPYABLE (DeviceAdoption)
+};
+} // namespace QRV

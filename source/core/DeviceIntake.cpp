@@ -1,0 +1,95 @@
+#include "core/DeviceIntake.h"
+
+#include "core/DeviceJson.h"
+#include "core/Identifiers.h"
+#include "core/ParameterExchange.h"
+#include "core/RememberedUnit.h"
+#include "core/StoredValues.h"
+#include "core/UnitBinding.h"
+#include "link/UnitDatagram.h"
+#include "platform/Clock.h"
+
+#include <cmath>
+
+namespace QRV
+{
+DeviceIntake::DeviceIntake (juce::AudioProcessorValueTreeState& parameterState, ParameterExchange& parameterExchange,
+                            StoredValues& stored, RememberedUnit& unit, juce::Value& pluginInit)
+    : apvts (parameterState), exchange (parameterExchange), storedValues (stored), remembered (unit), pluginInitValue (pluginInit)
+{
+}
+
+void DeviceIntake::handleDeviceJson (const juce::String& jsonText, const juce::String& senderIp)
+{
+    if (jsonText.isEmpty() || ! UnitDatagram::isSameAddress (senderIp, UnitBinding::addressOf (apvts.state)))
+        return;
+
+    const auto report = DeviceJson::read (jsonText);
+    if (report.check != DeviceJson::TextCheck::accepted)
+        return;
+
+    const ParameterExchange::ExternalChange external (exchange);
+    for (const auto& knob : report.knobs)
+    {
+        const bool dragging = (bool) apvts.state[MOUSE_DRAG];
+        if (knob.overridden
+            || (! dragging && ! isHeldBackAfterRestore (knob.number, knob.unitValue)
+                && ! exchange.isHeldForDualMono (knob.number, knob.unitValue, Platform::Clock::millisecondCounter())))
+            exchange.applyDeviceValue (knob.number, knob.unitValue);
+
+        storeOverrideFlag (knob.number, knob.overridden);
+    }
+
+    if (report.endsStartUp())
+        pluginInitValue = false;
+
+    if (report.knobsOutcome != DeviceJson::KnobsOutcome::stopped)
+    {
+        if (report.meters.comp.has_value())
+            apvts.state.setProperty (COMP, *report.meters.comp, nullptr);
+        if (report.meters.compR.has_value())
+            apvts.state.setProperty (COMP_R, *report.meters.compR, nullptr);
+    }
+}
+
+bool DeviceIntake::isHeldBackAfterRestore (int number, float unitValue) const
+{
+    // A restore made on a host thread has set its values; its tree part,
+    // with the filter, is still to come.
+    if (storedValues.hasPendingRestores())
+        return true;
+
+    if (! remembered.resyncArmed)
+        return false;
+
+    if ((unsigned) number >= (unsigned) ParameterExchange::numParameterNumbers)
+        return true;
+
+    const auto sentAt = exchange.pushTimeOf (number);
+    if (sentAt == 0)
+        return true; // not pushed yet: the restored value stands
+
+    if (std::abs (unitValue - exchange.pushValueOf (number)) < 0.5f)
+        return false; // the unit confirms what was pushed
+
+    return Platform::Clock::elapsedSince (sentAt, Platform::Clock::millisecondCounter()) < (uint32_t) restoreHoldMs;
+}
+
+void DeviceIntake::storeOverrideFlag (int number, bool overridden)
+{
+    auto parameterChild = apvts.state.getChildWithProperty (PARAM_ID, juce::String (number));
+    if (! parameterChild.isValid())
+        return;
+
+    auto flag = parameterChild.getChildWithName (MANUAL_OVERRIDE);
+    if (flag.isValid())
+    {
+        flag.setProperty (MANUAL_OVERRIDE, overridden, nullptr);
+        return;
+    }
+
+    juce::ValueTree fresh (MANUAL_OVERRIDE);
+    fresh.setProperty (MANUAL_OVERRIDE, overridden, nullptr);
+    parameterChild.appendChild (fresh, nullptr);
+}
+} // namespace QRV

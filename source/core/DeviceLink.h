@@ -1,0 +1,66 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "core/DeviceList.h"
+#include "platform/StopSignal.h"
+
+#include <memory>
+#include <tuple>
+
+namespace QRV
+{
+class Broadcast;
+class DeviceFinder;
+class TcpIp;
+class UDPReceiver;
+
+// The instance's link objects (broadcaster, HTTP client, device finder, UDP
+// receiver) and the calls the device management makes through them. Each
+// call is bounded by its own time-out and cut short by the instance's stop
+// signal where it takes one; without the object it answers as a failure.
+class DeviceLink
+{
+public:
+    using UnitList = DeviceList::Units;
+    using Holders = std::tuple<std::shared_ptr<TcpIp>, std::shared_ptr<DeviceFinder>, std::shared_ptr<Broadcast>>;
+
+    explicit DeviceLink (std::shared_ptr<Platform::StopSignal> stop);
+    ~DeviceLink();
+
+    // Creates the link objects on the parameter state's tree; no network work.
+    void open (juce::AudioProcessorValueTreeState& apvts, const juce::String& fallbackAddress);
+
+    // Shut-down, in the destructor's order: stop a discovery pass, let go of
+    // the stream, then free the rest.
+    void requestStop();
+    void closeReceiver();
+    void close();
+
+    bool canCheckTheUnit() const { return tcpIp != nullptr && deviceFinder != nullptr; }
+
+    // Kept by a pool job, so that what it calls outlives the instance's wait.
+    Holders keepAlive() const { return { tcpIp, deviceFinder, broadcast }; }
+    std::shared_ptr<Broadcast> broadcaster() const { return broadcast; }
+
+    int probe (const juce::String& address);
+    int checkRightDevice();
+    juce::String serialOf (const juce::String& address);
+    int portOf (const juce::String& address);
+    int findDevice();
+    int isDeviceAnswering();
+    void setConnectedIp (const juce::String& address);
+    UnitList broadcastResults();
+    juce::String lastFoundAddress();
+    void broadcastToAllInterfaces();
+
+private:
+    const std::shared_ptr<Platform::StopSignal> stop;
+    std::shared_ptr<DeviceFinder> deviceFinder;
+    std::shared_ptr<TcpIp> tcpIp;
+    std::shared_ptr<Broadcast> broadcast;
+    std::unique_ptr<UDPReceiver> udpReceiver;
+
+    JUCE_DECLARE_NON_COPYABLE (DeviceLink)
+};
+} // namespace QRV

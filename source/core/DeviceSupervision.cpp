@@ -1,0 +1,340 @@
+#include "core/DeviceSupervision.h"
+
+#include "core/DeviceLink.h"
+#include "core/Identifiers.h"
+#include "core/InstanceRegistry.h"
+#include "core/PluginProcessor.h"
+#include "core/RememberedUnit.h"
+#include "core/StreamingUnitListener.h"
+#include "core/UnitBinding.h"
+#include "platform/Clock.h"
+
+#include <map>
+#include <tuple>
+#include <utility>
+
+namespace QRV
+{
+DeviceSupervision::DeviceSupervision (PluginProcessor& processor, juce::AudioProcessorValueTreeState& parameterState,
+                                      DeviceLink& deviceLink, InstanceRegistry& instances, RememberedUnit& unit,
+                                      const std::atomic<bool>& stopping)
+    : owner (processor),
+      apvts (parameterState),
+      link (deviceLink),
+      registry (instances),
+      remembered (unit),
+      shuttingDown (stopping)
+{
+}
+
+juce::String DeviceSupervision::deviceIp() const
+{
+    return UnitBinding::addressOf (apvts.state);
+}
+
+//==============================================================================
+void DeviceSupervision::tick()
+{
+    if (shuttingDown.load())
+        return;
+
+    initialised.store (true);
+    const auto now = Platform::Clock::monotonicMillis();
+
+    if (UnitBinding::isConnected (apvts.state))
+    {
+        if (! reconnectInFlight.load() && ! sweepInFlight.load() && now - lastSweep >= sweepJitter + sweepIntervalMs)
+        {
+            lastSweep = now;
+            sweepJitter = juce::Random::getSystemRandom().nextInt (sweepJitterMs);
+            runDiscoverySweep();
+        }
+        return;
+    }
+
+    if (! lastAppliedBypass && ! reconnectInFlight.load() && ! sweepInFlight.load()
+        && now - lastReconnectAttempt >= reconnectIntervalMs)
+    {
+        lastReconnectAttempt = now;
+        kickReconnect();
+    }
+}
+
+void DeviceSupervision::runDiscoverySweep()
+{
+    if (shuttingDown.load() || sweepInFlight.exchange (true))
+        return;
+
+    owner.runPoolJob ([this, broadcaster = link.broadcaster()] (const Platform::StopSignal& stop) {
+        if (broadcaster != nullptr && ! stop.isStopRequested())
+            link.broadcastToAllInterfaces();
+        sweepInFlight.store (false);
+    });
+}
+
+void DeviceSupervision::kickReconnect()
+{
+    if (shuttingDown.load() || ! editorOpenedOnce.load() || lastAppliedBypass || ! initialised.load())
+        return;
+
+    if (reconnectInFlight.exchange (true))
+        return;
+
+    const auto& state = apvts.state;
+    const auto targetIp = remembered.savedDeviceIp.isNotEmpty() ? remembered.savedDeviceIp : deviceIp();
+    const auto expectedSerial = remembered.savedSerial.isNotEmpty() ? remembered.savedSerial : state[SERIAL].toString();
+    const auto rememberedSerial = remembered.savedSerial;
+    const auto generation = ++searchGeneration;
+
+    owner.runPoolJob ([this, targetIp, expectedSerial, rememberedSerial, generation,
+                       keepAlive = link.keepAlive()] (const Platform::StopSignal& stop) {
+        juce::ignoreUnused (keepAlive);
+        attemptReconnect (targetIp, expectedSerial, rememberedSerial, generation, stop);
+    });
+}
+
+void DeviceSupervision::rescanDevices()
+{
+    auto& state = apvts.state;
+    if (state[SERIAL].toString().isNotEmpty())
+        remembered.savedSerial = state[SERIAL].toString();
+
+    remembered.resyncArmed = false;
+    lastReconnectAttempt = 0;
+    state.setProperty (DEVICE_FINDER_SEARCHING, true, nullptr);
+    UnitBinding::clear (state);
+
+    // A search already running is superseded: its result will be dropped.
+    ++searchGeneration;
+    reconnectInFlight.store (false);
+    kickReconnect();
+}
+
+void DeviceSupervision::applyBypassChange (bool bypassed)
+{
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        juce::MessageManager::callAsync ([weak = juce::WeakReference<PluginProcessor> (&owner), this, bypassed] {
+            if (weak.get() != nullptr && ! shuttingDown.load())
+                applyBypassChange (bypassed);
+        });
+        return;
+    }
+
+    if (std::exchange (lastAppliedBypass, bypassed) == bypassed)
+        return;
+
+    if (! bypassed)
+        return kickReconnect();
+
+    auto& state = apvts.state;
+    if (remembered.savedSerial.isEmpty() && state[SERIAL].toString().isNotEmpty())
+        remembered.savedSerial = state[SERIAL].toString();
+
+    ++searchGeneration; // a search under way must not bind the unit again
+    UnitBinding::clear (state);
+    state.setProperty (DEVICE_FINDER_SEARCHING, false, nullptr);
+}
+
+//==============================================================================
+void DeviceSupervision::attemptReconnect (const juce::String& targetIp, const juce::String& expectedSerial,
+                                          const juce::String& rememberedSerial, uint32_t generation,
+                                          const Platform::StopSignal& stop)
+{
+    // Only the current search may clear the flag: a superseded one ends quietly.
+    const auto finish = [this, generation] {
+        if (generation == searchGeneration.load())
+            reconnectInFlight.store (false);
+    };
+
+    if (shuttingDown.load() || lastAppliedBypass || stop.isStopRequested())
+        return finish();
+
+    auto found = askRememberedAddress (targetIp, expectedSerial);
+
+    const bool severalInstances = registry.getNumEntries() > 1;
+
+    if (found.isEmpty() && severalInstances && ! stop.isStopRequested())
+        found = listenAlongsideOtherInstances (rememberedSerial, stop);
+
+    if (found.isEmpty() && ! severalInstances && ! stop.isStopRequested())
+        found = searchWithTheFinder (rememberedSerial, stop);
+
+    if (found.isEmpty() && ! severalInstances && ! stop.isStopRequested())
+        found = listenAsLastResort (rememberedSerial, stop);
+
+    if (found.isEmpty() || stop.isStopRequested())
+        return finish();
+
+    handOver (found, rememberedSerial, generation);
+}
+
+// Road 1: the remembered address.
+DeviceSupervision::Found DeviceSupervision::askRememberedAddress (const juce::String& targetIp,
+                                                                  const juce::String& expectedSerial)
+{
+    if (targetIp.isEmpty())
+        return {};
+
+    const auto answer = link.serialOf (targetIp);
+    if (answer.isNotEmpty() && answer != "Error" && (expectedSerial.isEmpty() || expectedSerial == answer))
+        return { targetIp, answer };
+    return {};
+}
+
+// Road 2: other instances share the process; listen for streaming units.
+DeviceSupervision::Found DeviceSupervision::listenAlongsideOtherInstances (const juce::String& rememberedSerial,
+                                                                           const Platform::StopSignal& stop)
+{
+    const auto heard = listenForStreamingDevices (stop);
+    if (! heard.empty())
+        publishDeviceList (heard);
+    return pickFrom (heard, rememberedSerial);
+}
+
+// Road 3: the finder's own search (stored address, then broadcast).
+DeviceSupervision::Found DeviceSupervision::searchWithTheFinder (const juce::String& rememberedSerial,
+                                                                 const Platform::StopSignal& stop)
+{
+    if (link.findDevice() == -1)
+        return {};
+
+    auto found = link.broadcastResults();
+    if (found.empty())
+    {
+        auto last = link.lastFoundAddress();
+        if (last.isNotEmpty())
+            found.push_back ({ last, link.serialOf (last) });
+    }
+
+    const auto chosen = chooseDevice (found, rememberedSerial);
+    if (chosen.isEmpty() || stop.isStopRequested())
+        return {};
+
+    const auto answer = link.serialOf (chosen);
+    if (answer.isNotEmpty() && answer != "Error")
+        return { chosen, answer };
+    return {};
+}
+
+// Road 4: last resort, listen.
+DeviceSupervision::Found DeviceSupervision::listenAsLastResort (const juce::String& rememberedSerial,
+                                                                const Platform::StopSignal& stop)
+{
+    return pickFrom (listenForStreamingDevices (stop), rememberedSerial);
+}
+
+DeviceSupervision::Found DeviceSupervision::pickFrom (const UnitList& units, const juce::String& rememberedSerial)
+{
+    const auto chosen = chooseDevice (units, rememberedSerial);
+    for (const auto& unit : units)
+        if (unit.first == chosen)
+            return { unit.first, unit.second };
+    return {};
+}
+
+void DeviceSupervision::handOver (const Found& found, const juce::String& rememberedSerial, uint32_t generation)
+{
+    const auto port = link.portOf (found.address);
+    juce::MessageManager::callAsync ([weak = juce::WeakReference<PluginProcessor> (&owner), this, found, port,
+                                      rememberedSerial, generation] {
+        if (weak.get() == nullptr || shuttingDown.load())
+            return;
+
+        // A search superseded by a rescan, or one that ends while the host
+        // bypasses the plug-in, must not bind the unit.
+        if (generation != searchGeneration.load() || lastAppliedBypass)
+        {
+            if (generation == searchGeneration.load())
+                reconnectInFlight.store (false);
+            return;
+        }
+        owner.confirmReconnect (found.address, found.serial, port, rememberedSerial);
+    });
+}
+
+juce::String DeviceSupervision::chooseDevice (const UnitList& units, const juce::String& preferredSerial)
+{
+    if (units.empty())
+        return {};
+
+    std::map<juce::String, juce::String> addressOfSerial;
+    juce::StringArray serialsInOrder;
+    for (const auto& [address, serial] : units)
+    {
+        addressOfSerial[serial] = address;
+        serialsInOrder.addIfNotAlreadyThere (serial);
+    }
+
+    if (preferredSerial.isNotEmpty() && addressOfSerial.count (preferredSerial) > 0)
+        return addressOfSerial[preferredSerial];
+
+    return addressOfSerial[serialsInOrder[0]];
+}
+
+DeviceSupervision::UnitList DeviceSupervision::listenForStreamingDevices (const Platform::StopSignal& stop)
+{
+    juce::StringArray heard;
+    {
+        const StreamingUnitListener listener (streamingListenPort);
+        if (stop.waitFor (streamingListenMs))
+            return {};
+        heard = listener.getSenders();
+    }
+
+    UnitList units;
+    for (const auto& address : heard)
+    {
+        if (stop.isStopRequested())
+            break;
+        const auto serial = link.serialOf (address);
+        if (serial.isNotEmpty() && serial != "Error")
+            units.push_back ({ address, serial });
+    }
+    return units;
+}
+
+void DeviceSupervision::publishDeviceList (const UnitList& units)
+{
+    juce::MessageManager::callAsync ([weak = juce::WeakReference<PluginProcessor> (&owner), this, units] {
+        if (weak.get() != nullptr && ! shuttingDown.load())
+            rebuildDeviceList (units);
+    });
+}
+
+void DeviceSupervision::rebuildDeviceList (const UnitList& units)
+{
+    DeviceList::rebuild (apvts.state, units);
+}
+
+//==============================================================================
+void DeviceSupervision::broadcastEnded (const juce::ValueTree& tree)
+{
+    if (! (bool) tree[BROADCAST] && deviceIp().isNotEmpty())
+        if (const auto port = link.portOf (deviceIp()); port > 0)
+            apvts.state.setProperty (DEVICE_PORT, port, nullptr);
+}
+
+void DeviceSupervision::deviceAddressChosen (const juce::String& address)
+{
+    if (address.isEmpty())
+        return;
+
+    remembered.resyncArmed = false;
+    link.setConnectedIp (address);
+    kickReconnect();
+}
+
+void DeviceSupervision::streamChanged()
+{
+    if (link.isDeviceAnswering() >= 0)
+        return;
+
+    auto& state = apvts.state;
+    owner.connectToDevice ({});
+    state.setProperty (CONNECTION, false, nullptr);
+    state.setProperty (DEVICE_FINDER_SEARCHING, true, nullptr);
+    lastReconnectAttempt = 0;
+    kickReconnect();
+}
+} // namespace QRV

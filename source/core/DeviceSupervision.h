@@ -1,0 +1,106 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "core/DeviceList.h"
+#include "platform/StopSignal.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace QRV
+{
+class DeviceLink;
+class InstanceRegistry;
+class PluginProcessor;
+struct RememberedUnit;
+
+// Keeps the instance bound to a unit: the 500 ms tick (a discovery sweep now
+// and then while connected, a reconnect attempt while not), the reconnect
+// search on the worker pool with its roads to a unit, the host's bypass, and
+// the reactions to what the link writes into the state tree.
+class DeviceSupervision
+{
+public:
+    using UnitList = DeviceList::Units; // (address, serial) in order
+
+    static constexpr int64_t sweepIntervalMs = 15000;
+    static constexpr int sweepJitterMs = 5000;
+    static constexpr int64_t reconnectIntervalMs = 5000;
+    static constexpr int streamingListenPort = 50001;
+    static constexpr int streamingListenMs = 1500;
+
+    DeviceSupervision (PluginProcessor& owner, juce::AudioProcessorValueTreeState& apvts, DeviceLink& link,
+                       InstanceRegistry& registry, RememberedUnit& remembered, const std::atomic<bool>& shuttingDown);
+
+    // The processor's timer.
+    void tick();
+
+    // The first editor lets the searches begin: true for the first call only.
+    bool noteEditorOpened() { return ! editorOpenedOnce.exchange (true); }
+    void markInitialised() { initialised.store (true); }
+
+    void kickReconnect();
+    void rescanDevices();
+    void runDiscoverySweep();
+    void applyBypassChange (bool bypassed);
+
+    // The reconnect search (pool thread) and its hand-over to the message thread.
+    void attemptReconnect (const juce::String& targetIp, const juce::String& expectedSerial,
+                           const juce::String& rememberedSerial, uint32_t generation, const Platform::StopSignal& stop);
+    UnitList listenForStreamingDevices (const Platform::StopSignal& stop);
+    void publishDeviceList (const UnitList& units);
+    void rebuildDeviceList (const UnitList& units);
+    static juce::String chooseDevice (const UnitList& units, const juce::String& preferredSerial);
+
+    // The search under way has ended (its unit adopted, or not wanted).
+    void endReconnect() { reconnectInFlight.store (false); }
+
+    // Reactions to the state tree.
+    void broadcastEnded (const juce::ValueTree& tree);
+    void deviceAddressChosen (const juce::String& address);
+    void streamChanged();
+
+private:
+    friend class PluginProcessorTestAccess;
+
+    struct Found
+    {
+        juce::String address, serial;
+        bool isEmpty() const { return address.isEmpty(); }
+    };
+
+    // The roads to a unit, tried in this order.
+    Found askRememberedAddress (const juce::String& targetIp, const juce::String& expectedSerial);
+    Found listenAlongsideOtherInstances (const juce::String& rememberedSerial, const Platform::StopSignal& stop);
+    Found searchWithTheFinder (const juce::String& rememberedSerial, const Platform::StopSignal& stop);
+    Found listenAsLastResort (const juce::String& rememberedSerial, const Platform::StopSignal& stop);
+    // The unit chooseDevice picks from `units`; none from an empty list.
+    static Found pickFrom (const UnitList& units, const juce::String& rememberedSerial);
+
+    void handOver (const Found& found, const juce::String& rememberedSerial, uint32_t generation);
+    juce::String deviceIp() const;
+
+    PluginProcessor& owner;
+    juce::AudioProcessorValueTreeState& apvts;
+    DeviceLink& link;
+    InstanceRegistry& registry;
+    RememberedUnit& remembered;
+    const std::atomic<bool>& shuttingDown;
+
+    bool lastAppliedBypass = false;
+    std::atomic<bool> editorOpenedOnce { false };
+    std::atomic<bool> initialised { false };
+    std::atomic<bool> reconnectInFlight { false };
+    int64_t lastReconnectAttempt = 0;
+    std::atomic<bool> sweepInFlight { false };
+    int64_t lastSweep = 0;
+    int64_t sweepJitter = 0;
+
+    // Counts reconnect searches; a search's result is dropped once a later
+    // search, a rescan or a host bypass has superseded it.
+    std::atomic<uint32_t> searchGeneration { 0 };
+
+    JUCE_DECLARE_NON_COPYABLE (DeviceSupervision)
+};
+} // namespace QRV

@@ -1,0 +1,297 @@
+#include "core/ParameterExchange.h"
+
+#include "core/DeviceValueScaling.h"
+#include "core/Identifiers.h"
+#include "core/InstanceRegistry.h"
+#include "core/PluginProcessor.h"
+#include "core/StoredValues.h"
+#include "core/UnitBinding.h"
+#include "link/KnobBatchProcessor.h"
+#include "platform/Clock.h"
+
+#include <cmath>
+
+namespace QRV
+{
+namespace
+{
+    const juce::String styleParameterId { UnitParameters::styleParameterId };
+}
+
+ParameterExchange::ParameterExchange (PluginProcessor& processor, juce::AudioProcessorValueTreeState& parameterState,
+                                      KnobBatchProcessor& sender, InstanceRegistry& instances, StoredValues& stored,
+                                      juce::Value& pluginInit, const std::atomic<bool>& stopping)
+    : owner (processor),
+      apvts (parameterState),
+      knobSender (sender),
+      registry (instances),
+      storedValues (stored),
+      pluginInitValue (pluginInit),
+      shuttingDown (stopping),
+      parameterHandOff ([this] (int number, float value) { handleParameterChange (number, value); },
+                        [this] { return ! storedValues.hasPendingRestores(); })
+{
+}
+
+//==============================================================================
+void ParameterExchange::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    if (parameterID == styleParameterId)
+        return;
+
+    const auto number = parameterID.getIntValue();
+
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        parameterHandOff.post (number, newValue);
+        return;
+    }
+
+    handleParameterChange (number, newValue);
+}
+
+void ParameterExchange::handleParameterChange (int number, float newValue)
+{
+    if (shuttingDown.load() || ! UnitParameters::exists (number))
+        return;
+
+    if (number == UnitParameters::dualMono)
+        handleDualMonoChange (newValue);
+
+    const auto parameterID = juce::String (number);
+    if (isEchoWindowOpen (number) || isOverriddenByUnit (parameterID))
+        return;
+
+    const auto deviceValue = DeviceValueScaling::toDevice (number, newValue, dualMono.load());
+    if (! deviceValue.has_value() || isStartingUp())
+        return;
+
+    const auto address = deviceIp();
+    knobSender.queueKnobValue (parameterID, *deviceValue, address, httpPort());
+    registry.broadcast (&owner, address, number, *deviceValue);
+}
+
+void ParameterExchange::handleDualMonoChange (float newValue)
+{
+    const bool wasOn = dualMono.exchange (newValue >= 0.5f);
+    const bool isOn = dualMono.load();
+    apvts.state.setProperty (DUAL_MONO, isOn, nullptr);
+
+    if (applyingExternalChange.load() || wasOn == isOn)
+        return;
+
+    pushModeToDevice();
+
+    // A restore or preset load brings its own channel-two values: no copy
+    // then, nor once one has been applied after this switch. The generation is
+    // taken before the check: a restore that starts on a host thread after the
+    // check has already raised it, so the copy gives way to it.
+    const auto generation = storedValues.currentGeneration();
+    if (storedValues.isApplying())
+        return;
+
+    holdUntilTheUnitTakes (UnitParameters::dualMono, isOn ? 1.0f : 0.0f);
+    if (auto* mode = parameterForNumber (UnitParameters::mode))
+        holdUntilTheUnitTakes (UnitParameters::mode, mode->convertFrom0to1 (mode->getValue()));
+
+    // Posted, so the copy reaches the host after the host's own call has
+    // returned (a VST3 host drops notifications made inside it).
+    if (isOn)
+        juce::MessageManager::callAsync ([weak = juce::WeakReference<PluginProcessor> (&owner), this, generation] {
+            if (weak.get() != nullptr && ! shuttingDown.load())
+                copyChannelsUnlessSuperseded (generation);
+        });
+}
+
+void ParameterExchange::copyChannelsUnlessSuperseded (uint32_t generation)
+{
+    storedValues.runUnlessSuperseded (generation, [this] {
+        if (dualMono.load())
+            copyChannelOneToChannelTwo();
+    });
+}
+
+void ParameterExchange::holdUntilTheUnitTakes (int number, float plainValue)
+{
+    // Only what is really sent can be taken by the unit.
+    if (isStartingUp() || deviceIp().isEmpty())
+        return;
+
+    if (const auto deviceValue = DeviceValueScaling::toDevice (number, plainValue, dualMono.load()))
+        dualMonoHold.hold (number, *deviceValue, Platform::Clock::millisecondCounter());
+}
+
+bool ParameterExchange::isHeldForDualMono (int number, float unitValue, uint32_t now)
+{
+    return dualMonoHold.holdsBack (number, unitValue, now);
+}
+
+void ParameterExchange::takeDualMonoFromParameter()
+{
+    if (auto* dualMonoParameter = apvts.getParameter (UnitParameters::idOf (UnitParameters::dualMono)))
+    {
+        dualMono.store (dualMonoParameter->getValue() >= 0.5f);
+        apvts.state.setProperty (DUAL_MONO, dualMono.load(), nullptr);
+    }
+}
+
+bool ParameterExchange::isOverriddenByUnit (const juce::String& parameterID) const
+{
+    const auto parameterChild = apvts.state.getChildWithProperty (PARAM_ID, parameterID);
+    return (bool) parameterChild.getChildWithName (MANUAL_OVERRIDE)[MANUAL_OVERRIDE];
+}
+
+//==============================================================================
+void ParameterExchange::receiveFromOtherInstance (const juce::String& senderIp, int parameterNumber, float deviceValue)
+{
+    if (senderIp.isEmpty() || senderIp != deviceIp())
+        return;
+
+    if ((unsigned) parameterNumber < (unsigned) numParameterNumbers)
+        suppressUntil[(size_t) parameterNumber].store (Platform::Clock::millisecondCounter() + (uint32_t) echoWindowMs);
+
+    const ExternalChange external (*this);
+    applyDeviceValue (parameterNumber, deviceValue);
+}
+
+bool ParameterExchange::isEchoWindowOpen (int parameterNumber) const
+{
+    if ((unsigned) parameterNumber >= (unsigned) numParameterNumbers)
+        return false;
+
+    // Open while the deadline lies at most one window ahead: wrap-safe, and a
+    // deadline never set (0) reads as closed.
+    const auto ahead = suppressUntil[(size_t) parameterNumber].load() - Platform::Clock::millisecondCounter();
+    return ahead != 0 && ahead <= (uint32_t) echoWindowMs;
+}
+
+void ParameterExchange::applyDeviceValue (int parameterNumber, float deviceValue)
+{
+    const auto value = DeviceValueScaling::fromDevice (parameterNumber, deviceValue, dualMono.load());
+    if (! value.has_value())
+        return;
+
+    if (UnitParameters::isSwitch (parameterNumber))
+    {
+        if (auto* parameter = parameterForNumber (parameterNumber))
+            if (! juce::approximatelyEqual (parameter->getValue(), *value))
+                parameter->setValueNotifyingHost (*value);
+        return;
+    }
+
+    setParameterFromDevice (parameterNumber, *value);
+}
+
+void ParameterExchange::setParameterFromDevice (int parameterNumber, float value)
+{
+    auto* parameter = parameterForNumber (parameterNumber);
+    if (parameter == nullptr || ! std::isfinite (value))
+        return;
+
+    const auto& range = parameter->getNormalisableRange();
+    const auto normalised = range.convertTo0to1 (range.snapToLegalValue (value));
+    if (! juce::approximatelyEqual (parameter->getValue(), normalised))
+        parameter->setValueNotifyingHost (normalised);
+}
+
+//==============================================================================
+void ParameterExchange::pushAllParametersToDevice()
+{
+    const auto address = deviceIp();
+    if (address.isEmpty())
+        return;
+
+    const auto port = httpPort();
+    for (auto* parameter : owner.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        if (ranged == nullptr || ranged->getParameterID() == styleParameterId)
+            continue;
+
+        const auto number = ranged->getParameterID().getIntValue();
+        const auto deviceValue = DeviceValueScaling::toDevice (number, ranged->convertFrom0to1 (ranged->getValue()), dualMono.load());
+        if (! deviceValue.has_value())
+            continue;
+
+        knobSender.queueKnobValue (ranged->getParameterID(), *deviceValue, address, port);
+        const auto now = Platform::Clock::millisecondCounter();
+        lastSentTime[(size_t) number].store (now == 0 ? 1u : now); // 0 means never pushed
+        lastSentValue[(size_t) number].store (*deviceValue);
+    }
+}
+
+void ParameterExchange::forgetPushes()
+{
+    for (auto& sent : lastSentTime)
+        sent.store (0);
+}
+
+void ParameterExchange::pushModeToDevice()
+{
+    auto* mode = parameterForNumber (UnitParameters::mode);
+    if (mode == nullptr)
+        return;
+
+    const auto deviceValue = DeviceValueScaling::toDevice (UnitParameters::mode,
+                                                           mode->convertFrom0to1 (mode->getValue()), dualMono.load());
+    if (deviceValue.has_value() && ! isStartingUp())
+        knobSender.queueKnobValue (mode->getParameterID(), *deviceValue, deviceIp(), httpPort());
+}
+
+void ParameterExchange::copyChannelOneToChannelTwo()
+{
+    for (const auto& [one, two] : UnitParameters::channelLinks)
+    {
+        auto* first = parameterForNumber (one);
+        auto* second = parameterForNumber (two);
+        if (first != nullptr && second != nullptr && ! juce::approximatelyEqual (second->getValue(), first->getValue()))
+        {
+            holdUntilTheUnitTakes (two, first->convertFrom0to1 (first->getValue()));
+            second->setValueNotifyingHost (first->getValue());
+        }
+    }
+}
+
+void ParameterExchange::sendBypassToDevice (float value)
+{
+    knobSender.queueKnobValue (UnitParameters::idOf (UnitParameters::bypass), value, deviceIp(), httpPort());
+}
+
+void ParameterExchange::sendBalance (float balance)
+{
+    const auto address = deviceIp();
+    if (address.isNotEmpty())
+        knobSender.queueBalance (UnitParameters::snapBalance (balance), address, httpPort());
+}
+
+//==============================================================================
+ParameterExchange::ExternalChange::ExternalChange (ParameterExchange& exchange)
+    : flag (exchange.applyingExternalChange), previous (flag.exchange (true))
+{
+}
+
+ParameterExchange::ExternalChange::~ExternalChange()
+{
+    flag.store (previous);
+}
+
+juce::RangedAudioParameter* ParameterExchange::parameterForNumber (int number) const
+{
+    return UnitParameters::exists (number) ? apvts.getParameter (juce::String (number)) : nullptr;
+}
+
+juce::String ParameterExchange::deviceIp() const
+{
+    return UnitBinding::addressOf (apvts.state);
+}
+
+int ParameterExchange::httpPort() const
+{
+    return UnitBinding::httpPortOf (apvts.state);
+}
+
+bool ParameterExchange::isStartingUp() const
+{
+    return (bool) pluginInitValue.getValue();
+}
+} // namespace QRV

@@ -1,0 +1,199 @@
+#include "core/SessionState.h"
+
+#include "core/DeviceLink.h"
+#include "core/DeviceSupervision.h"
+#include "core/Identifiers.h"
+#include "core/ParameterExchange.h"
+#include "core/PluginProcessor.h"
+#include "core/RememberedUnit.h"
+#include "core/StoredValues.h"
+#include "core/UnitParameters.h"
+#include "platform/Ipv4Address.h"
+
+#include <cmath>
+
+namespace QRV
+{
+namespace
+{
+    double finiteOrZero (double value) { return std::isfinite (value) ? value : 0.0; }
+}
+
+SessionState::SessionState (PluginProcessor& processor, juce::AudioProcessorValueTreeState& parameterState,
+                            DeviceLink& deviceLink, DeviceSupervision& deviceSupervision,
+                            ParameterExchange& parameterExchange, StoredValues& stored, RememberedUnit& unit,
+                            juce::Value& pluginInit, const std::atomic<bool>& stopping)
+    : owner (processor),
+      apvts (parameterState),
+      link (deviceLink),
+      supervision (deviceSupervision),
+      exchange (parameterExchange),
+      storedValues (stored),
+      remembered (unit),
+      pluginInitValue (pluginInit),
+      shuttingDown (stopping)
+{
+}
+
+//==============================================================================
+void SessionState::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (auto xml = apvts.copyState().createXml())
+        juce::AudioProcessor::copyXmlToBinary (*xml, destData);
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        writeDeviceSettings();
+    else
+        juce::MessageManager::callAsync ([weak = juce::WeakReference<PluginProcessor> (&owner), this] {
+            if (weak.get() != nullptr && ! shuttingDown.load())
+                writeDeviceSettings();
+        });
+}
+
+void SessionState::writeDeviceSettings()
+{
+    const auto& state = apvts.state;
+    const auto list = state.getChildWithName (DEVICE_IP_LIST);
+    if (! list.isValid() || list.getNumChildren() == 0)
+        return;
+
+    juce::ValueTree settings ("QRVState");
+    settings.appendChild (list.createCopy(), nullptr);
+    settings.setProperty (DEVICE_IP, state[DEVICE_IP].toString(), nullptr);
+    settings.setProperty (SERIAL, state[SERIAL].toString(), nullptr);
+
+    const juce::File folder (state[APPDATA_PATH].toString());
+    if (! juce::File::isAbsolutePath (folder.getFullPathName()) || ! folder.createDirectory())
+        return;
+
+    if (auto xml = settings.createXml())
+        xml->writeTo (folder.getChildFile ("device_settings.xml"));
+}
+
+//==============================================================================
+void SessionState::setStateInformation (const void* data, int sizeInBytes)
+{
+    auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
+        return;
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        restoreFromXml (*xml, false);
+        return;
+    }
+
+    // A host reads the values back as soon as this returns, so they are set
+    // here, on the host's thread. The tree and the unit belong to the message
+    // thread: that part follows there, and until it has run the values'
+    // changes wait in the hand-off, so they are sent (or not) by its rules.
+    storedValues.beginPostedRestore();
+    applyRestoredValues (*xml);
+
+    std::shared_ptr<juce::XmlElement> shared (std::move (xml));
+    const bool posted = juce::MessageManager::callAsync ([weak = juce::WeakReference<PluginProcessor> (&owner), this, shared] {
+        if (weak.get() == nullptr)
+            return;
+        if (! shuttingDown.load())
+            restoreFromXml (*shared, true);
+        storedValues.endPostedRestore();
+    });
+
+    if (! posted)
+        storedValues.endPostedRestore();
+}
+
+void SessionState::restoreFromXml (const juce::XmlElement& xml, bool valuesApplied)
+{
+    storedValues.setRestoring (true);
+    auto& state = apvts.state;
+
+    remembered.savedSerial = xml.getStringAttribute (SERIAL.toString());
+    remembered.savedDeviceIp = strictIpv4 (xml.getStringAttribute (DEVICE_IP.toString()));
+
+    if (xml.hasAttribute (BALANCE.toString()))
+        state.setProperty (BALANCE, finiteOrZero (xml.getDoubleAttribute (BALANCE.toString())), nullptr);
+
+    if (isCurrentUnitTheSavedOne())
+        pluginInitValue = true;
+
+    if (! valuesApplied)
+        applyRestoredValues (xml);
+
+    migratePropertyToParameter (BRIGHTNESS_SCREEN_LED, UnitParameters::idOf (UnitParameters::brightness));
+    migratePropertyToParameter (METER_IMAGE_INDEX, UnitParameters::idOf (UnitParameters::meterImage));
+
+    // Values that arrived on other threads meanwhile (a restore's own among
+    // them) are applied before the Dual Mono state is taken from the restored
+    // parameter.
+    exchange.deliverPending();
+    exchange.takeDualMonoFromParameter();
+
+    if (remembered.savedSerial.isNotEmpty())
+    {
+        exchange.forgetPushes();
+        remembered.resyncArmed = true;
+        remembered.pendingResync = true;
+
+        if ((bool) state[CONNECTION] && (int) state[DEVICE_PORT] >= 1 && state[SERIAL].toString() == remembered.savedSerial)
+        {
+            exchange.pushAllParametersToDevice();
+            remembered.pendingResync = false;
+        }
+    }
+
+    storedValues.setRestoring (false);
+    supervision.markInitialised();
+}
+
+void SessionState::applyRestoredValues (const juce::XmlElement& xml)
+{
+    // Any thread.
+    storedValues.apply ([this, &xml] {
+        for (const auto* child : xml.getChildIterator())
+        {
+            if (! child->getTagName().equalsIgnoreCase (PARAM.toString()))
+                continue;
+
+            const auto id = child->getStringAttribute (PARAM_ID.toString());
+            auto* parameter = id.isNotEmpty() ? apvts.getParameter (id) : nullptr;
+            if (parameter == nullptr)
+                continue;
+
+            const auto value = (float) finiteOrZero (child->getDoubleAttribute (PARAM_VALUE.toString()));
+            const auto& range = parameter->getNormalisableRange();
+            parameter->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (value)));
+        }
+    });
+}
+
+bool SessionState::isCurrentUnitTheSavedOne()
+{
+    // Bounded by the probe's and the request's own time-outs.
+    if (! link.canCheckTheUnit())
+        return false;
+    return link.probe ({}) != -1 && link.checkRightDevice() == 1;
+}
+
+void SessionState::migratePropertyToParameter (const juce::Identifier& property, const juce::String& parameterID)
+{
+    auto& state = apvts.state;
+    if (! state.hasProperty (property))
+        return;
+
+    if (auto* parameter = apvts.getParameter (parameterID))
+    {
+        const auto value = (float) (double) state[property];
+        const auto& range = parameter->getNormalisableRange();
+        if (std::isfinite (value))
+            parameter->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (value)));
+    }
+    state.removeProperty (property, nullptr);
+}
+
+juce::String SessionState::strictIpv4 (const juce::String& text)
+{
+    std::uint32_t address = 0;
+    return Platform::Ipv4Address::parse (text.toStdString(), address) ? text : juce::String();
+}
+} // namespace QRV

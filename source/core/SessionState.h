@@ -1,0 +1,53 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+
+namespace QRV
+{
+class DeviceLink;
+class DeviceSupervision;
+class ParameterExchange;
+class PluginProcessor;
+class StoredValues;
+struct RememberedUnit;
+
+// What the host session keeps of the instance: the state blob (the state
+// tree as XML, with the unit's serial number, address and balance) saved and
+// restored, and the device settings file written on each save.
+class SessionState
+{
+public:
+    SessionState (PluginProcessor& owner, juce::AudioProcessorValueTreeState& apvts, DeviceLink& link,
+                  DeviceSupervision& supervision, ParameterExchange& exchange, StoredValues& storedValues,
+                  RememberedUnit& remembered, juce::Value& pluginInitValue, const std::atomic<bool>& shuttingDown);
+
+    // Any thread a host calls them on.
+    void getStateInformation (juce::MemoryBlock& destData);
+    void setStateInformation (const void* data, int sizeInBytes);
+
+    void writeDeviceSettings();
+    void migratePropertyToParameter (const juce::Identifier& property, const juce::String& parameterID);
+
+    // A dotted IPv4 address as text, or empty when the text is anything else.
+    static juce::String strictIpv4 (const juce::String& text);
+
+private:
+    void restoreFromXml (const juce::XmlElement& xml, bool valuesApplied);
+    void applyRestoredValues (const juce::XmlElement& xml);
+    bool isCurrentUnitTheSavedOne();
+
+    PluginProcessor& owner;
+    juce::AudioProcessorValueTreeState& apvts;
+    DeviceLink& link;
+    DeviceSupervision& supervision;
+    ParameterExchange& exchange;
+    StoredValues& storedValues;
+    RememberedUnit& remembered;
+    juce::Value& pluginInitValue;
+    const std::atomic<bool>& shuttingDown;
+
+    JUCE_DECLARE_NON_COPYABLE (SessionState)
+};
+} // namespace QRV

@@ -1,0 +1,226 @@
+#include "gui/EditorMenu.h"
+
+#include "core/Identifiers.h"
+#include "core/PluginProcessor.h"
+#include "core/UnitParameters.h"
+#include "gui/AboutUs.h"
+#include "gui/AboutUsContent.h"
+#include "gui/InfoWindow.h"
+#include "gui/VLMEditor.h"
+#include "platform/Ipv4Address.h"
+
+namespace
+{
+const juce::String styleParameterId (QRV::UnitParameters::styleParameterId);
+
+const juce::String identifyWarning (
+    "This will blink the connected device's Bypass button for about 6 seconds so you can tell which physical unit "
+    "this plugin is talking to. Audio processing will engage and disengage rapidly during the blink - this briefly "
+    "affects the live audio path.");
+} // namespace
+
+EditorMenu::EditorMenu (VLMEditor& owner) : editor (owner) {}
+
+EditorMenu::~EditorMenu() = default;
+
+void EditorMenu::closeOwnWindows()
+{
+    // A modal dialog deleted here is cancelled: its callback hears 0.
+    delete addressDialog.getComponent();
+    delete aboutWindow.getComponent();
+    for (auto& question : identifyQuestions)
+        delete question.getComponent();
+    identifyQuestions.clear();
+}
+
+//==============================================================================
+void EditorMenu::show()
+{
+    const auto& state = editor.apvts.state;
+
+    deviceMenu = std::make_unique<juce::PopupMenu>();
+    deviceMenu->addItem (showIpItem, "ShowIP");
+    deviceMenu->addItem (websiteItem, "Website");
+    deviceMenu->addItem (updatesItem, "Check for available Updates");
+
+    // Item IDs above the device range belong to the fixed items.
+    juce::PopupMenu devices;
+    const auto list = state.getChildWithName (QRV::DEVICE_IP_LIST);
+    for (int i = 0; i < list.getNumChildren() && firstDeviceItemId + i < rescanItem; ++i)
+        devices.addItem (firstDeviceItemId + i, list.getChild (i)[QRV::DEVICE_IP].toString());
+    deviceMenu->addSubMenu ("Change Device", devices);
+
+    deviceMenu->addItem (identifyItem, "Identify Device", (bool) state[QRV::CONNECTION]);
+    deviceMenu->addItem (switchStyleItem, editor.isGreenStyle() ? "Switch to Blue Device" : "Switch to Green Device");
+    deviceMenu->addItem (settingsItem, "Settings");
+    deviceMenu->addItem (aboutItem, "About Us");
+    deviceMenu->addItem (setIpItem, "Set IP Manually");
+    deviceMenu->addItem (rescanItem, "Rescan Devices");
+
+    menuOptions = std::make_unique<juce::PopupMenu::Options> (
+        juce::PopupMenu::Options().withTargetComponent (&editor.presetPanel->menuButton).withMinimumWidth (150));
+    open = true;
+    deviceMenu->showMenuAsync (*menuOptions, [safe = juce::Component::SafePointer<VLMEditor> (&editor)] (int result) {
+        if (safe == nullptr)
+            return;
+        safe->menu.open = false;
+        safe->handleMenuResult (result);
+    });
+}
+
+void EditorMenu::handleResult (int itemId)
+{
+    switch (itemId)
+    {
+        case showIpItem:
+            editor.showInfoWindow ("IP Address", editor.apvts.state[QRV::DEVICE_IP].toString());
+            return;
+        case websiteItem:
+        {
+            // The address goes to the desktop's URL opener: only a plain dotted IPv4 address.
+            const auto address = editor.deviceIpValue.toString();
+            std::uint32_t parsed = 0;
+            if (address.isNotEmpty() && QRV::Platform::Ipv4Address::parse (address.toStdString(), parsed))
+                juce::URL ("http://" + address).launchInDefaultBrowser();
+            return;
+        }
+        case updatesItem:
+            juce::URL (AboutUsContent::makerSiteUrl).launchInDefaultBrowser();
+            return;
+        case settingsItem:
+            openSettingsWindow();
+            return;
+        case aboutItem:
+            openAboutBox();
+            return;
+        case setIpItem:
+            openAddressDialog();
+            return;
+        case rescanItem:
+            editor.connectRetry.supersede(); // a pending retry gives way to the new search
+            editor.processor.rescanDevices();
+            return;
+        case switchStyleItem:
+            switchStyle();
+            return;
+        case identifyItem:
+            askToIdentify();
+            return;
+        default:
+            break;
+    }
+
+    const int index = itemId - firstDeviceItemId;
+    if (itemId >= firstDeviceItemId && itemId < rescanItem
+        && index < editor.apvts.state.getChildWithName (QRV::DEVICE_IP_LIST).getNumChildren())
+        chooseDevice (index);
+}
+
+//==============================================================================
+void EditorMenu::openSettingsWindow()
+{
+    auto& settingsWindow = editor.settingsWindow;
+    if (settingsWindow == nullptr)
+        return;
+    if (! settingsWindow->isVisible())
+        settingsWindow->centreAroundComponent (&editor, 400, 300);
+    settingsWindow->setAlwaysOnTop (true);
+    settingsWindow->setVisible (true);
+    settingsWindow->toFront (true);
+}
+
+void EditorMenu::openAboutBox()
+{
+    if (aboutWindow != nullptr)
+        return;
+    aboutWindow = new AboutUs ("About Us", juce::Colour (InfoWindow::backgroundColour),
+                               editor.apvts.state[QRV::SERIAL].toString(), VLMEditor::versionText(), "Device Serial: ");
+    aboutWindow->setAlwaysOnTop (true);
+    aboutWindow->toFront (true);
+}
+
+void EditorMenu::askToIdentify()
+{
+    // Not one at a time: the question may be open more than once.
+    identifyQuestions.removeAllInstancesOf (nullptr);
+    identifyQuestions.add (new InfoWindow ("Identify Device", identifyWarning, "OK", "Abort",
+                                           [safe = juce::Component::SafePointer<VLMEditor> (&editor)] (bool ok) {
+                                               if (ok && safe != nullptr)
+                                                   safe->processor.identifyDevice();
+                                           }));
+}
+
+void EditorMenu::switchStyle()
+{
+    auto* style = editor.apvts.getParameter (styleParameterId);
+    if (style == nullptr)
+        return;
+
+    const bool wasGreen = style->getValue() > 0.5f;
+    style->setValueNotifyingHost (wasGreen ? 0.0f : 1.0f);
+    if (editor.background == nullptr)
+        return;
+    if (auto* image = editor.imageManager->getBackgroundForStyle (! wasGreen))
+        editor.background->setImage (*image);
+    editor.background->repaint();
+}
+
+//==============================================================================
+void EditorMenu::chooseDevice (int index)
+{
+    auto& state = editor.apvts.state;
+    const auto list = state.getChildWithName (QRV::DEVICE_IP_LIST);
+    const auto address = list.getChild (index)[QRV::DEVICE_IP].toString();
+    if (editor.deviceIpValue.toString() == address)
+        return;
+
+    state.setProperty (QRV::SERIAL, list.getChildWithProperty (QRV::DEVICE_IP, address)[QRV::SERIAL], nullptr);
+    connectTo (address);
+}
+
+void EditorMenu::openAddressDialog()
+{
+    delete addressDialog.getComponent();
+    auto* dialog = new juce::AlertWindow ("Set IP Address", {}, juce::MessageBoxIconType::NoIcon, nullptr);
+    addressDialog = dialog;
+    dialog->addTextEditor ("text", editor.deviceIpValue.toString(), "Enter value");
+    dialog->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    dialog->enterModalState (
+        true,
+        juce::ModalCallbackFunction::create (
+            [safe = juce::Component::SafePointer<VLMEditor> (&editor),
+             safeDialog = juce::Component::SafePointer<juce::AlertWindow> (dialog)] (int result) {
+                if (result != 1 || safe == nullptr || safeDialog == nullptr)
+                    return;
+                safe->applyManualIp (safeDialog->getTextEditorContents ("text"));
+            }),
+        true);
+}
+
+bool EditorMenu::isCandidateAddress (const juce::String& text)
+{
+    return text.isNotEmpty() && text.containsOnly ("0123456789.") && text.matchesWildcard ("*.*.*.*", false);
+}
+
+void EditorMenu::applyManualIp (const juce::String& text)
+{
+    const auto current = editor.deviceIpValue.toString();
+    if (isCandidateAddress (text) && text != current)
+    {
+        connectTo (text);
+        return;
+    }
+    if (text != current)
+        editor.showInfoWindow ("Invalid IP", "The entered IP address is not valid. Please try again.");
+}
+
+void EditorMenu::connectTo (const juce::String& address)
+{
+    editor.connectWithRetries (address, [&owner = editor, address] (bool connected) {
+        if (! connected)
+            owner.showInfoWindow ("No device", "No device responded at " + address + ".\nStaying on the current device.");
+        owner.configurePresetPanel();
+    });
+}
