@@ -27,6 +27,8 @@ target_sources(qrv_asset_generator PRIVATE
     "${QRV_ASSET_GENERATOR_DIR}/PanelStyle.cpp"
     "${QRV_ASSET_GENERATOR_DIR}/SwitchLamp.cpp")
 target_compile_definitions(qrv_asset_generator PRIVATE JUCE_USE_CURL=0 JUCE_WEB_BROWSER=0)
+# The panel's rows and the needle's scale: plain headers shared with the code.
+target_include_directories(qrv_asset_generator PRIVATE "${PROJECT_SOURCE_DIR}/source")
 target_link_libraries(qrv_asset_generator PRIVATE
     juce::juce_graphics
     juce::juce_recommended_config_flags

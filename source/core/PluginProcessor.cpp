@@ -74,7 +74,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout PluginProcessor::createParam
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
-    for (const auto& row : FrontPanelLayout::knobRows)
+    for (const auto& row : FrontPanelRows::knobs)
         addFloatParameter (layout, row.number, row.name, row.maximum);
 
     addBoolParameter (layout, UnitParameters::bypass, "Bypass");

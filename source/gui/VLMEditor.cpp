@@ -1,5 +1,6 @@
 #include "gui/VLMEditor.h"
 
+#include "core/FrontPanelRows.h"
 #include "core/Identifiers.h"
 #include "core/PluginProcessor.h"
 #include "core/UnitParameters.h"
@@ -20,7 +21,8 @@ const juce::String modeId = QRV::UnitParameters::idOf (QRV::UnitParameters::mode
 const juce::String meterImageId = QRV::UnitParameters::idOf (QRV::UnitParameters::meterImage);
 constexpr juce::uint32 tabColour = 0xff555555;
 constexpr juce::uint32 captionColour = 0xffc0c0c0;
-constexpr int meterX = 684, meterY = 103, meterWidth = 310, meterHeight = 183;
+constexpr auto meterArea = QRV::FrontPanelRows::meter;
+constexpr int meterX = meterArea.x, meterY = meterArea.y, meterWidth = meterArea.width, meterHeight = meterArea.height;
 constexpr int stripY = 256, stripHeight = 30;
 
 // Halves away from zero, as the parameter values are read everywhere here.

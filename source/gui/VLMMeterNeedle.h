@@ -15,7 +15,6 @@ public:
 
 private:
     static float levelOf (float meterValue);
-    static float positionOf (float level);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VLMMeterNeedle)
 };

@@ -4,9 +4,9 @@
 
 // Where the gain-reduction levels sit on a meter face. The needle drawn over
 // the face turns about a pivot below the face's bottom edge (half the width
-// across, 1.3 heights down); its angle for a level follows the same three
-// sections as here, so printed marks and needle agree. Angles in radians,
-// 0 straight up, clockwise positive; levels in dB, -20 to 0.
+// across, 1.3 heights down), by the editor's own needle scale, so printed
+// marks and needle agree. Angles in radians, 0 straight up, clockwise
+// positive; levels in dB, -20 to 0.
 class MeterScale
 {
 public:
@@ -21,7 +21,5 @@ public:
     juce::Line<float> tick (float level, float innerRadius, float outerRadius) const;
 
 private:
-    static float positionForLevel (float level);
-
     juce::Point<float> pivot;
 };

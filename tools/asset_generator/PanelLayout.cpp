@@ -1,39 +1,61 @@
 #include "PanelLayout.h"
 
+#include "core/FrontPanelRows.h"
+
+using Rows = QRV::FrontPanelRows;
+
 namespace
 {
-constexpr float pictureTop = 50.0f;
-constexpr float knobWidth = 139.0f;
-constexpr float knobHeight = 140.0f;
-
-juce::Rectangle<float> knobAt (float x, float editorY)
+// The printed captions, by parameter number; Auto-Gain and Dual Mono get
+// theirs from the editor.
+juce::String captionOf (int number)
 {
-    return { x, editorY - pictureTop, knobWidth, knobHeight };
+    switch (number)
+    {
+        case 0: return "ATTACK";
+        case 1: return "RELEASE";
+        case 2: return "INPUT";
+        case 3: return "OUTPUT";
+        case 8: return "THRESHOLD";
+        case 10: return "MODE";
+        case 11: return "SC FILTER";
+        case 12: return "MIX";
+        case 14: return "BYPASS";
+        default: return {};
+    }
 }
 
-juce::Rectangle<float> switchAt (float x, float editorY, float size)
+// A row's x counts from the picture's left edge already; its y from the
+// editor's top, so the preset bar above the picture comes off.
+juce::Rectangle<float> onPicture (int x, int editorY, int width, int height)
 {
-    return { x, editorY - pictureTop, size, size };
+    return { (float) x, (float) (editorY - Rows::pictureTop), (float) width, (float) height };
 }
 } // namespace
 
 std::vector<PanelLayout::Control> PanelLayout::knobs()
 {
-    return { { knobAt (424, 83), "ATTACK" },     { knobAt (424, 322), "RELEASE" },
-             { knobAt (183, 116), "INPUT" },     { knobAt (1276, 116), "OUTPUT" },
-             { knobAt (183, 290), "THRESHOLD" }, { knobAt (1036, 81), "MODE" },
-             { knobAt (1036, 322), "SC FILTER" }, { knobAt (1276, 289), "MIX" } };
+    std::vector<Control> controls;
+    for (int i = 0; i < Rows::channelOneKnobs; ++i)
+    {
+        const auto& knob = Rows::knobs[i];
+        controls.push_back ({ onPicture (knob.x, knob.y, Rows::knobWidth, Rows::knobHeight), captionOf (knob.number) });
+    }
+    return controls;
 }
 
-// Auto-Gain and Dual Mono get their captions from the editor.
 std::vector<PanelLayout::Control> PanelLayout::switches()
 {
-    return { { switchAt (643, 385, 60), "BYPASS" }, { switchAt (1510, 223, 80), {} }, { switchAt (9, 223, 80), {} } };
+    std::vector<Control> controls;
+    for (const auto& control : Rows::switches)
+        controls.push_back ({ onPicture (control.x, control.y, control.size, control.size), captionOf (control.number) });
+    return controls;
 }
 
-// The editor's meter rectangle (684, 103, 310 x 183) on the picture, which
-// starts 39 units in, right of the editor's side strip.
+// The editor's meter rectangle on the picture, which starts 39 units in,
+// right of the editor's side strip.
 juce::Rectangle<float> PanelLayout::meterWindow()
 {
-    return { 684.0f - 39.0f, 103.0f - pictureTop, 310.0f, 183.0f };
+    const auto& meter = Rows::meter;
+    return { (float) (meter.x - 39), (float) (meter.y - Rows::pictureTop), (float) meter.width, (float) meter.height };
 }

@@ -5,10 +5,8 @@
 #include <vector>
 
 // Where the controls sit on the front-panel picture, in its design units
-// (1600 x 437): the processor's knob and switch layout rows of channel one
-// (dual mono shows the picture twice, one copy per channel). A row's x counts
-// from the picture's left edge already; its y counts from the editor's top,
-// so the 50-unit preset bar above the picture comes off.
+// (1600 x 437): the editor's own knob and switch rows of channel one (dual
+// mono shows the picture twice, one copy per channel).
 class PanelLayout
 {
 public:
