@@ -7,11 +7,21 @@
 set(QRV_INTER_DIR /usr/share/fonts/opentype/inter)
 foreach(weight Regular Medium SemiBold)
     string(TOUPPER "${weight}" upper)
-    find_file(QRV_UI_TYPEFACE_${upper} Inter-${weight}.otf PATHS "${QRV_INTER_DIR}" NO_DEFAULT_PATH REQUIRED)
+    find_file(QRV_UI_TYPEFACE_${upper} Inter-${weight}.otf PATHS "${QRV_INTER_DIR}" NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 endforeach()
 # The artwork's lettering: semibold for names and numbers, medium for captions.
 set(QRV_ARTWORK_TYPEFACES "${QRV_UI_TYPEFACE_SEMIBOLD}" "${QRV_UI_TYPEFACE_MEDIUM}")
 
+if(CMAKE_CROSSCOMPILING)
+    # The generator runs on this machine: a cross build takes the one the
+    # native build made (scripts/build-windows.sh builds it first).
+    set(QRV_ASSET_GENERATOR "" CACHE FILEPATH "The native build's qrv-asset-generator")
+    if(NOT EXISTS "${QRV_ASSET_GENERATOR}")
+        message(FATAL_ERROR "A cross build needs QRV_ASSET_GENERATOR: the native build's qrv-asset-generator")
+    endif()
+    add_executable(qrv_asset_generator IMPORTED)
+    set_target_properties(qrv_asset_generator PROPERTIES IMPORTED_LOCATION "${QRV_ASSET_GENERATOR}")
+else()
 juce_add_console_app(qrv_asset_generator PRODUCT_NAME "qrv-asset-generator")
 set(QRV_ASSET_GENERATOR_DIR "${PROJECT_SOURCE_DIR}/tools/asset_generator")
 target_sources(qrv_asset_generator PRIVATE
@@ -33,6 +43,9 @@ target_link_libraries(qrv_asset_generator PRIVATE
     juce::juce_graphics
     juce::juce_recommended_config_flags
     juce::juce_recommended_warning_flags)
+# Where a cross build finds it.
+file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/qrv_asset_generator.path" CONTENT "$<TARGET_FILE:qrv_asset_generator>\n")
+endif()
 
 set(QRV_ASSET_DIR "${CMAKE_BINARY_DIR}/assets")
 # The generator's pictures, by file name; the embedded arrays are named after

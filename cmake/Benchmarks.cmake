@@ -20,14 +20,14 @@ qrv_add_benchmark(qrv_link_latency_bench
 # What one processor costs next to a bare JUCE processor.
 qrv_add_benchmark(qrv_processor_benchmark
     "${QRV_BENCHMARK_DIR}/processor/ProcessorBenchmark.cpp"
-    "${PROJECT_SOURCE_DIR}/tools/common/ScratchHome.cpp")
+    "${PROJECT_SOURCE_DIR}/tools/common/posix/ScratchHome.cpp")
 
 # What the editor costs: decoding, construction, memory, painting and the
 # style switch. It opens a hidden top-level window.
 qrv_add_benchmark(qrv_editor_bench
     "${QRV_BENCHMARK_DIR}/editor/EditorBenchmark.cpp"
-    "${PROJECT_SOURCE_DIR}/tools/common/ScratchHome.cpp"
-    "${PROJECT_SOURCE_DIR}/tools/common/XErrorReporting.cpp")
+    "${PROJECT_SOURCE_DIR}/tools/common/posix/ScratchHome.cpp"
+    "${PROJECT_SOURCE_DIR}/tools/common/posix/XErrorReporting.cpp")
 target_link_libraries(qrv_editor_bench PRIVATE X11::X11)
 
 # What an open editor costs while it sits idle, with a streaming and with a
@@ -37,8 +37,8 @@ qrv_add_benchmark(qrv_editor_idle_bench
     "${QRV_BENCHMARK_DIR}/editor_idle/EditorIdleBenchmark.cpp"
     "${PROJECT_SOURCE_DIR}/tests/modules/TestNetwork.cpp"
     "${PROJECT_SOURCE_DIR}/tests/support/MessageLoop.cpp"
-    "${PROJECT_SOURCE_DIR}/tools/common/ScratchHome.cpp"
-    "${PROJECT_SOURCE_DIR}/tools/common/XErrorReporting.cpp")
+    "${PROJECT_SOURCE_DIR}/tools/common/posix/ScratchHome.cpp"
+    "${PROJECT_SOURCE_DIR}/tools/common/posix/XErrorReporting.cpp")
 target_include_directories(qrv_editor_idle_bench PRIVATE "${PROJECT_SOURCE_DIR}/tests")
 target_link_libraries(qrv_editor_idle_bench PRIVATE X11::X11 qrv_simulated_unit_control)
 
@@ -47,8 +47,8 @@ target_link_libraries(qrv_editor_idle_bench PRIVATE X11::X11 qrv_simulated_unit_
 qrv_add_benchmark(qrv_standalone_exit_bench
     "${QRV_BENCHMARK_DIR}/standalone_exit/StandaloneExitBenchmark.cpp"
     "${PROJECT_SOURCE_DIR}/tests/modules/TestNetwork.cpp"
-    "${PROJECT_SOURCE_DIR}/tools/common/ScratchHome.cpp"
-    "${PROJECT_SOURCE_DIR}/tools/common/XErrorReporting.cpp")
+    "${PROJECT_SOURCE_DIR}/tools/common/posix/ScratchHome.cpp"
+    "${PROJECT_SOURCE_DIR}/tools/common/posix/XErrorReporting.cpp")
 target_include_directories(qrv_standalone_exit_bench PRIVATE "${PROJECT_SOURCE_DIR}/tests")
 target_link_libraries(qrv_standalone_exit_bench PRIVATE X11::X11 qrv_simulated_unit_control)
 target_compile_definitions(qrv_standalone_exit_bench

@@ -15,7 +15,9 @@ add_library(qrv_clap_test_host STATIC
     "${QRV_CLAP_TEST_DIR}/InputEvents.cpp"
     "${QRV_CLAP_TEST_DIR}/OutputEvents.cpp"
     "${QRV_CLAP_TEST_DIR}/TestHost.cpp"
-    "${QRV_CLAP_TEST_DIR}/X11ParentWindow.cpp")
+    "${QRV_CLAP_TEST_DIR}/X11ParentWindow.cpp"
+    "${QRV_CLAP_TEST_DIR}/posix/SharedLibrary.cpp"
+    "${QRV_CLAP_TEST_DIR}/posix/TestHostFds.cpp")
 target_include_directories(qrv_clap_test_host PUBLIC "${QRV_CLAP_TEST_DIR}" "${PROJECT_SOURCE_DIR}/formats/clap")
 target_link_libraries(qrv_clap_test_host PUBLIC X11::X11 ${CMAKE_DL_LIBS})
 

@@ -27,7 +27,15 @@ juce_add_plugin(Velmorav2
 file(GLOB_RECURSE QRV_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/source/*.cpp"
     "${PROJECT_SOURCE_DIR}/modules/*.cpp")
-target_sources(Velmorav2 PRIVATE ${QRV_SOURCES})
+# The platform layer's system side: one folder per platform, this one's only.
+list(FILTER QRV_SOURCES EXCLUDE REGEX "/source/platform/(posix|windows)/")
+if(WIN32)
+    set(QRV_PLATFORM_SIDE windows)
+else()
+    set(QRV_PLATFORM_SIDE posix)
+endif()
+file(GLOB QRV_PLATFORM_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/source/platform/${QRV_PLATFORM_SIDE}/*.cpp")
+target_sources(Velmorav2 PRIVATE ${QRV_SOURCES} ${QRV_PLATFORM_SOURCES})
 
 target_include_directories(Velmorav2 PUBLIC
     "${PROJECT_SOURCE_DIR}/source"
@@ -48,6 +56,10 @@ target_link_libraries(Velmorav2
         juce::juce_gui_extra
     PUBLIC
         qrv_juce_defaults)
+if(WIN32)
+    # Debian's JUCE finds libpng and libjpeg through pkg-config on Linux only.
+    target_link_libraries(Velmorav2 PRIVATE qrv_windows_png qrv_windows_jpeg PUBLIC qrv_windows_system)
+endif()
 
 # Lets another target use the shared code library the way JUCE's own format
 # wrappers do: the module headers and definitions, none of the module sources.
@@ -68,6 +80,6 @@ endif()
 target_compile_definitions(Velmorav2_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
 target_sources(Velmorav2_Standalone PRIVATE "${PROJECT_SOURCE_DIR}/formats/standalone/StandaloneApp.cpp")
 
-# VST2 hosts look for Velmorav2.so, not libVelmorav2.so.
+# VST2 hosts look for Velmorav2.so (Velmorav2.dll), not libVelmorav2.so.
 set_target_properties(Velmorav2_VST PROPERTIES PREFIX "")
 target_sources(Velmorav2_VST PRIVATE "${PROJECT_SOURCE_DIR}/formats/vst2/Vst2InterfaceCheck.cpp")

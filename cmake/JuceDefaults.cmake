@@ -1,5 +1,11 @@
 # Debian's JUCE and the settings every JUCE target of the project shares.
-find_package(JUCE 7.0.5 CONFIG REQUIRED)
+if(CMAKE_CROSSCOMPILING)
+    # Debian's JUCE lies outside the cross build's find root; its juceaide
+    # runs on this machine.
+    find_package(JUCE 7.0.5 CONFIG REQUIRED PATHS /usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5 NO_CMAKE_FIND_ROOT_PATH)
+else()
+    find_package(JUCE 7.0.5 CONFIG REQUIRED)
+endif()
 
 # Settings for every JUCE target of the project: our own HTTP and socket code
 # replaces JUCE's web stack, and Debian's JUCE bundles no FLAC or Vorbis.

@@ -10,10 +10,13 @@ add_library(qrv_test_support STATIC
     "${PROJECT_SOURCE_DIR}/tests/support/JuceTestMain.cpp"
     "${PROJECT_SOURCE_DIR}/tests/support/MessageLoop.cpp"
     "${PROJECT_SOURCE_DIR}/tests/support/ComponentSearch.cpp"
-    "${PROJECT_SOURCE_DIR}/tests/support/TemporaryHome.cpp"
+    "${PROJECT_SOURCE_DIR}/tests/support/posix/Environment.cpp"
+    "${PROJECT_SOURCE_DIR}/tests/support/posix/FileSystemLinks.cpp"
+    "${PROJECT_SOURCE_DIR}/tests/support/posix/TemporaryHome.cpp"
+    "${PROJECT_SOURCE_DIR}/tests/support/posix/TextLineEnd.cpp"
     "${PROJECT_SOURCE_DIR}/tests/support/XWindowView.cpp"
-    "${PROJECT_SOURCE_DIR}/tools/common/ScratchHome.cpp"
-    "${PROJECT_SOURCE_DIR}/tools/common/XErrorReporting.cpp")
+    "${PROJECT_SOURCE_DIR}/tools/common/posix/ScratchHome.cpp"
+    "${PROJECT_SOURCE_DIR}/tools/common/posix/XErrorReporting.cpp")
 target_include_directories(qrv_test_support PUBLIC "${PROJECT_SOURCE_DIR}/tools")
 qrv_add_shared_code_user(qrv_test_support)
 target_include_directories(qrv_test_support PUBLIC "${PROJECT_SOURCE_DIR}/tests")
@@ -39,7 +42,8 @@ file(GLOB QRV_UNIT_TEST_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/tests/platform/*.cpp"
     "${PROJECT_SOURCE_DIR}/tests/service/*.cpp"
     "${PROJECT_SOURCE_DIR}/tests/system/*.cpp")
-qrv_add_test_program(qrv_core_tests ${QRV_UNIT_TEST_SOURCES})
+qrv_add_test_program(qrv_core_tests ${QRV_UNIT_TEST_SOURCES}
+    "${PROJECT_SOURCE_DIR}/tests/platform/posix/ScopedDataHome.cpp")
 if(TARGET qrv_simulated_unit)
     add_dependencies(qrv_core_tests qrv_simulated_unit)
     target_compile_definitions(qrv_core_tests PRIVATE QRV_SIMULATED_UNIT_PATH="$<TARGET_FILE:qrv_simulated_unit>")
@@ -55,13 +59,14 @@ target_sources(qrv_plugin_host_tests PRIVATE ${QRV_HOST_TEST_SOURCES}
     "${PROJECT_SOURCE_DIR}/tests/support/JuceTestMain.cpp"
     "${PROJECT_SOURCE_DIR}/tests/support/MessageLoop.cpp"
     "${PROJECT_SOURCE_DIR}/tests/modules/TestNetwork.cpp"
-    "${PROJECT_SOURCE_DIR}/tools/common/ScratchHome.cpp"
-    "${PROJECT_SOURCE_DIR}/tools/common/XErrorReporting.cpp")
+    "${PROJECT_SOURCE_DIR}/tools/common/posix/ScratchHome.cpp"
+    "${PROJECT_SOURCE_DIR}/tools/common/posix/XErrorReporting.cpp")
 target_include_directories(qrv_plugin_host_tests PRIVATE "${PROJECT_SOURCE_DIR}/tests" "${PROJECT_SOURCE_DIR}/tools")
 target_compile_definitions(qrv_plugin_host_tests PRIVATE
     JUCE_PLUGINHOST_VST3=1
     JUCE_PLUGINHOST_VST=1
     QRV_VST3_BINARY="$<TARGET_FILE:Velmorav2_VST3>"
+    QRV_VST3_PATH="${CMAKE_BINARY_DIR}/Velmorav2_artefacts/$<CONFIG>/VST3/Velmorav2.vst3"
     QRV_VST2_PATH="$<TARGET_FILE:Velmorav2_VST>")
 target_link_libraries(qrv_plugin_host_tests PRIVATE
     X11::X11

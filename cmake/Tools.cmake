@@ -30,6 +30,8 @@ set_target_properties(qrv_simulated_unit PROPERTIES OUTPUT_NAME qrv-simulated-un
 target_compile_features(qrv_simulated_unit PRIVATE cxx_std_17)
 target_compile_options(qrv_simulated_unit PRIVATE -Wall -Wextra -Wpedantic)
 target_link_libraries(qrv_simulated_unit PRIVATE Threads::Threads)
+# Where the Windows build's tests find it (they run it beside the wine programs).
+file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/qrv_simulated_unit.path" CONTENT "$<TARGET_FILE:qrv_simulated_unit>\n")
 
 add_library(qrv_simulated_unit_control STATIC
     "${QRV_SIMULATED_UNIT_DIR}/SimulatedUnitControl.cpp"

@@ -15,6 +15,8 @@ packages=(
   iproute2 util-linux procps
   fonts-dejavu-core fonts-inter
   ardour qtractor
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev libz-mingw-w64-dev
+  wine wine64 dpkg-dev
 )
 
 missing=()
@@ -22,15 +24,17 @@ for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 
-if [ "${#missing[@]}" -eq 0 ]; then
-  echo "setup: all packages present"
-  exit 0
-fi
-
-export DEBIAN_FRONTEND=noninteractive
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-$SUDO apt-get update -qq
-# Without recommends: juce-modules-source recommends fst-dev, whose VST2 declarations must not be used.
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-echo "setup: installed ${missing[*]}"
+if [ "${#missing[@]}" -eq 0 ]; then
+  echo "setup: all packages present"
+else
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  # Without recommends: juce-modules-source recommends fst-dev, whose VST2 declarations must not be used.
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  echo "setup: installed ${missing[*]}"
+fi
+
+# libpng and libjpeg for the Windows build, cross-built once from Debian's sources.
+$SUDO bash "$(dirname "$0")/setup-windows-libs.sh"

@@ -12,6 +12,16 @@ echo "setup: $(( $(date +%s) - start )) s"
 
 bash "$root/scripts/build.sh"
 
+# The Windows x64 build (cross-built, tested under wine); QRV_WINDOWS=0 leaves it out.
+windows="${QRV_WINDOWS:-1}"
+windows_build="${QRV_WINDOWS_BUILD_DIR:-$root/build-windows}"
+export QRV_WINDOWS_BUILD_DIR="$windows_build"
+if [ "$windows" != 0 ]; then
+    windows_start=$(date +%s)
+    bash "$root/scripts/build-windows.sh"
+    echo "windows build total: $(( $(date +%s) - windows_start )) s"
+fi
+
 export QRV_X11_PREPARE="$build/tools/qrv_x11_prepare"
 export QRV_FORCE_XVFB=1
 jobs="${QRV_TEST_JOBS:-$(( $(nproc) > 4 ? 4 : $(nproc) ))}"
@@ -20,12 +30,24 @@ status=0
 "$root/scripts/in-netns.sh" "$root/scripts/with-xvfb.sh" \
     ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs" "$@" || status=$?
 echo "tests: $(( $(date +%s) - tests_start )) s"
+# Under wine, in a namespace of their own, with a display for the window cases.
+if [ "$windows" != 0 ]; then
+    windows_tests_start=$(date +%s)
+    "$root/scripts/in-netns.sh" "$root/scripts/with-xvfb.sh" \
+        ctest --test-dir "$windows_build" --output-on-failure --no-tests=error -j "$jobs" "$@" || status=$?
+    echo "windows tests: $(( $(date +%s) - windows_tests_start )) s"
+fi
+
 # The full output of a failed test can be long (a host's assertion lines):
 # its test failures are repeated here, at the end, where a log's tail shows them.
-last_log="$build/Testing/Temporary/LastTest.log"
-if [ "$status" -ne 0 ] && [ -f "$last_log" ]; then
+if [ "$status" -ne 0 ]; then
     echo "== failures reported by the failed tests =="
-    grep -v "JUCE Assertion failure" "$last_log" | grep -E -A10 ":[0-9]+: Failure$" | head -n 200 || true
+    logs=("$build/Testing/Temporary/LastTest.log")
+    [ "$windows" = 0 ] || logs+=("$windows_build/Testing/Temporary/LastTest.log")
+    for last_log in "${logs[@]}"; do
+        [ -f "$last_log" ] || continue
+        grep -v "JUCE Assertion failure" "$last_log" | grep -E -A10 ":[0-9]+: Failure$" | head -n 200 || true
+    done
 fi
 echo "total: $(( $(date +%s) - start )) s"
 exit "$status"

@@ -28,10 +28,15 @@ ip netns exec "$ns" ip addr add 10.77.0.2/24 brd + dev qrv-far
 ip netns exec "$ns" ip link set qrv-far up
 ip netns exec "$ns" ip link set lo up
 
-ip netns exec "$ns" "$unit_program" --address 10.77.0.2 --http-port 80 --max-seconds "$((seconds + 30))" &
+control_port=4099
+ip netns exec "$ns" "$unit_program" --address 10.77.0.2 --http-port 80 --control-port "$control_port" \
+    --max-seconds "$((seconds + 30))" &
 unit_pid=$!
 sleep 0.5
 echo "with-unit: simulated unit at 10.77.0.2 (HTTP 80, discovery 4029)"
+# The command can ask the unit what it saw: its control channel is on
+# 127.0.0.1 inside the unit's namespace.
+export QRV_UNIT_NAMESPACE="$ns" QRV_UNIT_CONTROL_PORT="$control_port" QRV_TEST_UNIT_ADDRESS=10.77.0.2
 
 set +e
 "$@"

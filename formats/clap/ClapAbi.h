@@ -337,6 +337,7 @@ struct clap_host_latency
 // Extension: GUI
 constexpr const char CLAP_EXT_GUI[] = "clap.gui";
 constexpr const char CLAP_WINDOW_API_X11[] = "x11";
+constexpr const char CLAP_WINDOW_API_WIN32[] = "win32";
 
 struct clap_window
 {

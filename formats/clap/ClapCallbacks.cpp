@@ -3,6 +3,7 @@
 #include "ClapGui.h"
 #include "ClapParameterBridge.h"
 #include "ClapPlugin.h"
+#include "ClapWindowApi.h"
 
 #include <cstring>
 
@@ -115,7 +116,7 @@ namespace
         if (api == nullptr || isFloating == nullptr)
             return false;
 
-        *api = CLAP_WINDOW_API_X11;
+        *api = nativeWindowApi;
         *isFloating = false;
         return true;
     }

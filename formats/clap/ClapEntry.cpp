@@ -59,7 +59,13 @@ const void* getFactory (const char* factoryId)
 }
 } // namespace
 
+#if defined(_WIN32)
+ #define QRV_CLAP_EXPORT __declspec (dllexport)
+#else
+ #define QRV_CLAP_EXPORT __attribute__ ((visibility ("default")))
+#endif
+
 extern "C" {
-extern __attribute__ ((visibility ("default"))) const clap_plugin_entry clap_entry;
+extern QRV_CLAP_EXPORT const clap_plugin_entry clap_entry;
 const clap_plugin_entry clap_entry { CLAP_VERSION, entryInit, entryDeinit, getFactory };
 }

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "ClapEditorView.h"
+#include "ClapWindowApi.h"
 #include "HostEventLoop.h"
 #include "MessageThreadCall.h"
 
@@ -28,7 +29,7 @@ ClapGui::~ClapGui()
 
 bool ClapGui::isApiSupported (const char* api, bool isFloating)
 {
-    return api != nullptr && std::strcmp (api, CLAP_WINDOW_API_X11) == 0 && ! isFloating;
+    return api != nullptr && std::strcmp (api, nativeWindowApi) == 0 && ! isFloating;
 }
 
 bool ClapGui::create (const char* api, bool isFloating)
@@ -173,12 +174,13 @@ bool ClapGui::setSize (uint32_t width, uint32_t height)
 
 bool ClapGui::setParent (const clap_window& window)
 {
-    if (view == nullptr || window.api == nullptr || std::strcmp (window.api, CLAP_WINDOW_API_X11) != 0 || window.x11 == 0)
+    auto* const parent = window.api != nullptr && std::strcmp (window.api, nativeWindowApi) == 0 ? nativeParentOf (window) : nullptr;
+    if (view == nullptr || parent == nullptr)
         return false;
 
     bool embedded = false;
     callOnMessageThread ([&] {
-        view->addToDesktop (0, reinterpret_cast<void*> (static_cast<uintptr_t> (window.x11)));
+        view->addToDesktop (0, parent);
         embedded = view->isOnDesktop();
     });
     return embedded;

@@ -16,10 +16,11 @@ namespace QRV::Clap
 class ClapEditorView;
 class HostEventLoop;
 
-// The gui extension: the processor's editor embedded in the host's X11
-// window. Creating it hands JUCE's message loop to the host when the host can
-// drive it; destroying it hands the loop back. Every call comes on the host's
-// main thread and runs as JUCE's message thread (see callOnMessageThread).
+// The gui extension: the processor's editor embedded in the host's X11 (on
+// Windows, Win32) window. Creating it hands JUCE's message loop to the host
+// when the host can drive it; destroying it hands the loop back. Every call
+// comes on the host's main thread and runs as JUCE's message thread (see
+// callOnMessageThread).
 //
 // Sizes towards the host are physical pixels: the view's size times the
 // scale JUCE's window uses on this display.

@@ -244,9 +244,14 @@ void ClapParameterBridge::deliverHostChanges()
 }
 
 //==============================================================================
+bool ClapParameterBridge::editsAreSuppressedHere() const
+{
+    return editsSuppressedOn.load() == std::this_thread::get_id();
+}
+
 void ClapParameterBridge::parameterValueChanged (int parameterIndex, float newValue)
 {
-    if (editsSuppressed.load() || parameterIndex == deliveringEntry.load() || parameterIndex < 0
+    if (editsAreSuppressedHere() || parameterIndex == deliveringEntry.load() || parameterIndex < 0
         || parameterIndex >= static_cast<int> (entries.size()) - 1)
         return;
 
@@ -256,7 +261,7 @@ void ClapParameterBridge::parameterValueChanged (int parameterIndex, float newVa
 
 void ClapParameterBridge::parameterGestureChanged (int parameterIndex, bool gestureIsStarting)
 {
-    if (editsSuppressed.load() || parameterIndex < 0 || parameterIndex >= static_cast<int> (entries.size()) - 1)
+    if (editsAreSuppressedHere() || parameterIndex < 0 || parameterIndex >= static_cast<int> (entries.size()) - 1)
         return;
 
     queueEdit ({ gestureIsStarting ? Edit::Kind::begin : Edit::Kind::end, static_cast<uint32_t> (parameterIndex), 0.0 });

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "ClapAbi.h"
@@ -52,9 +53,13 @@ public:
     // about the host's changes.
     void deliverHostChanges();
 
-    // [message thread] While set, changes are taken to
-    // come from the host (a state being loaded) and are not sent back.
-    void setEditsSuppressed (bool suppressed) { editsSuppressed.store (suppressed); }
+    // [the thread that loads a state] While set, the changes made on the
+    // calling thread are taken to come from the host (a state being loaded)
+    // and are not sent back; edits on other threads still are.
+    void setEditsSuppressedOnThisThread (bool suppressed)
+    {
+        editsSuppressedOn.store (suppressed ? std::this_thread::get_id() : std::thread::id());
+    }
 
 private:
     struct Entry
@@ -88,6 +93,7 @@ private:
     bool pushEvent (const clap_output_events* events, const Edit& edit) const;
     void pushAllValues (const clap_output_events* events) const;
 
+    bool editsAreSuppressedHere() const;
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
 
@@ -104,7 +110,7 @@ private:
     std::unique_ptr<std::atomic<bool>[]> changePending;
     LockFreeQueue<uint32_t> hostChanges;
     std::atomic<int> deliveringEntry { -1 };
-    std::atomic<bool> editsSuppressed { false };
+    std::atomic<std::thread::id> editsSuppressedOn {};
 
     // Edits made in the plug-in; producers serialise on editLock, the consumer
     // (process or flush) takes no lock. On overflow every value is sent again.

@@ -6,6 +6,7 @@
 #include "MessageThreadCall.h"
 
 #include <cstring>
+#include <thread>
 
 namespace QRV::Clap
 {
@@ -42,6 +43,7 @@ bool ClapPlugin::init()
         return false;
 
     host = HostExtensions::query (clapHost);
+    hostMainThread = std::this_thread::get_id();
 
     callOnMessageThread ([this] {
         processor.reset (createPluginFilter());
@@ -307,17 +309,40 @@ bool ClapPlugin::loadState (const clap_istream& stream)
             return false;
     }
 
+    if (! isHostMainThread())
+    {
+        // A host that loads on another thread may hold its main thread (JUCE's
+        // message thread on Windows) until this returns: waiting for the
+        // message thread here could hang both. The processor restores on any
+        // thread: the values are set here, the rest follows on the message
+        // thread. The host hears of the values on its main thread.
+        loadStateHere (state);
+        parameterTextChanged.store (true);
+        requestCallbackOnce();
+        return true;
+    }
+
     callOnMessageThread ([&] {
         parameters->deliverHostChanges();
-        // The host gave these values; it asks for them below instead of
-        // hearing them back as edits.
-        parameters->setEditsSuppressed (true);
-        processor->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-        parameters->setEditsSuppressed (false);
+        loadStateHere (state);
     });
 
     host.rescanParameterValues();
     return true;
+}
+
+void ClapPlugin::loadStateHere (const juce::MemoryBlock& state)
+{
+    // The host gave these values; it asks for them afterwards instead of
+    // hearing them back as edits.
+    parameters->setEditsSuppressedOnThisThread (true);
+    processor->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    parameters->setEditsSuppressedOnThisThread (false);
+}
+
+bool ClapPlugin::isHostMainThread() const
+{
+    return std::this_thread::get_id() == hostMainThread || juce::MessageManager::existsAndIsCurrentThread();
 }
 
 uint32_t ClapPlugin::getLatency() const

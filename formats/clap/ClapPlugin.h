@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <thread>
 
 #include "ClapAbi.h"
 #include "HostEventLoop.h"
@@ -22,8 +23,9 @@ class ClapParameterBridge;
 // is open in a host that drives the loop, that thread is JUCE's message thread
 // and the calls run on it directly; otherwise JUCE's own message thread runs
 // the loop and does the processor's part of each call while the host's
-// thread waits (callOnMessageThread). process, and flush while active, run on
-// the audio thread: they take no lock and allocate nothing.
+// thread waits (callOnMessageThread). A state load on another thread (some
+// validating hosts do that) waits for no other thread. process, and flush
+// while active, run on the audio thread: they take no lock and allocate nothing.
 class ClapPlugin : private juce::AudioProcessorListener
 {
 public:
@@ -67,6 +69,8 @@ public:
 private:
     bool processAudio (const clap_process& data);
     void requestCallbackOnce();
+    void loadStateHere (const juce::MemoryBlock& state);
+    bool isHostMainThread() const;
 
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override;
@@ -90,7 +94,9 @@ private:
     std::atomic<bool> callbackRequested { false };
     std::atomic<bool> latencyChanged { false };
     std::atomic<bool> stateChanged { false };
-    std::atomic<bool> parameterTextChanged { false };
+    std::atomic<bool> parameterTextChanged { false }; // the host rescans values and texts
+
+    std::thread::id hostMainThread; // the thread init came on
 
     JUCE_DECLARE_NON_COPYABLE (ClapPlugin)
 };

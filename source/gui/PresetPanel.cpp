@@ -3,10 +3,7 @@
 #include "gui/Palette.h"
 #include "service/PresetManager.h"
 
-#if JUCE_LINUX || JUCE_BSD
- #include <sys/wait.h>
- #include <unistd.h>
-#endif
+#include "platform/FolderOpener.h"
 
 #include <vector>
 
@@ -38,37 +35,6 @@ namespace
         item.isSeparator = true;
         return item;
     }
-
-#if JUCE_LINUX || JUCE_BSD
-    // xdg-open with the folder as an argument of its own: JUCE's revealToUser
-    // hands the path to a shell. The middle process exits at once, so the
-    // opener is nobody's child and leaves no zombie behind.
-    void openInFileBrowser (const juce::File& folder)
-    {
-        std::string program ("xdg-open");
-        std::string path (folder.getFullPathName().toStdString());
-        char* const arguments[] { program.data(), path.data(), nullptr };
-
-        const auto child = ::fork();
-        if (child == 0)
-        {
-            ::setsid();
-            if (::fork() == 0)
-            {
-                ::execvp (arguments[0], arguments);
-                ::_exit (127);
-            }
-            ::_exit (0);
-        }
-        if (child > 0)
-            ::waitpid (child, nullptr, 0);
-    }
-#else
-    void openInFileBrowser (const juce::File& folder)
-    {
-        folder.revealToUser();
-    }
-#endif
 } // namespace
 
 void PresetPanel::RefreshingComboBox::showPopup()
@@ -79,7 +45,7 @@ void PresetPanel::RefreshingComboBox::showPopup()
     juce::ComboBox::showPopup();
 }
 
-PresetPanel::PresetPanel (Service::PresetManager& presets) : presetManager (presets), revealFolder (openInFileBrowser)
+PresetPanel::PresetPanel (Service::PresetManager& presets) : presetManager (presets), revealFolder (QRV::Platform::FolderOpener::open)
 {
     for (auto* button : { &saveButton, &deleteButton, &previousButton, &nextButton })
     {

@@ -72,7 +72,8 @@ void writeLogLine (int level, const juce::String& message, const char* sourcePat
         return;
 
     const auto path = folder.getChildFile (fileName).getFullPathName().toStdString();
-    Platform::AppendFile::append (path, DiagnosticLog::formatLine (level, message, sourcePath, line));
+    // A text file: the line end is the platform's own.
+    Platform::AppendFile::appendText (path, DiagnosticLog::formatLine (level, message, sourcePath, line));
 }
 
 std::string DiagnosticLog::formatLine (int level, const juce::String& message, const char* sourcePath, int line)

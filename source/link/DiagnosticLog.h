@@ -10,7 +10,8 @@ namespace QRV
 // Appends one line to the device link's diagnostic log, in the folder
 // "Quorvane" of the user's local application data, then `subfolder`, then a
 // file named by the local date of the process's first log call. Callable
-// from any thread; a line that can't be written is dropped silently.
+// from any thread; a line that can't be written is dropped silently. The
+// file is a text file: its line ends are the platform's.
 void writeLogLine (int level, const juce::String& message, const char* sourcePath, int line,
                    const std::string& subfolder);
 
@@ -22,7 +23,8 @@ public:
     static constexpr const char* fallbackSubfolder = "Velmora";
     static constexpr std::size_t maxSubfolderLength = 64;
 
-    // level ":::" message ":::" source file ":::" line ":::" LF, in UTF-8.
+    // level ":::" message ":::" source file ":::" line ":::" LF, in UTF-8
+    // (the LF reaches the file as the platform's line end).
     static std::string formatLine (int level, const juce::String& message, const char* sourcePath, int line);
 
     // The message with CR, LF and every other control character written as

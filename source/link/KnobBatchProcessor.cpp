@@ -70,6 +70,12 @@ void KnobBatchProcessor::queueBalance (float newBalance, const juce::String& new
     httpPort = newHttpPort;
 }
 
+bool KnobBatchProcessor::hasPendingValues() const
+{
+    const juce::ScopedLock sl (lock);
+    return pendingValues.size() > 0 || balancePending;
+}
+
 //==============================================================================
 void KnobBatchProcessor::timerCallback()
 {

@@ -46,6 +46,11 @@ public:
     // classic locale, whole numbers without a decimal point, 0 never as "-0".
     static juce::String formatKnobValue (float value);
 
+    // Whether values or a balance wait for a tick, and whether a request is
+    // under way: what a caller that must know a tick has passed waits on.
+    bool hasPendingValues() const;
+    bool isRequestUnderWay() const { return requestInFlight->load(); }
+
 private:
     void timerCallback() override;
     juce::String takeNextPath (juce::String& address, int& port);
@@ -53,7 +58,7 @@ private:
     static void sendHttpGet (const juce::String& address, int port, const juce::String& path,
                              const QRV::Platform::StopSignal& stop);
 
-    juce::CriticalSection lock;
+    mutable juce::CriticalSection lock;
     juce::HashMap<juce::String, juce::String> pendingValues { 101 };
     float balance = 0.0f;
     bool balancePending = false;

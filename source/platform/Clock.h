@@ -4,8 +4,8 @@
 
 namespace QRV::Platform
 {
-// The clocks the system measures with. Replaces timeGetTime and the C
-// runtime's wall clock of the Windows build.
+// The clocks the system measures with: timeGetTime and GetTickCount64 on
+// Windows, JUCE's counter and the steady clock elsewhere.
 class Clock
 {
 public:

@@ -6,7 +6,7 @@
 namespace QRV::Platform
 {
 // Formats a moment as the user's local calendar time. Thread-safe, unlike
-// std::localtime. A Windows port uses localtime_s.
+// std::localtime (localtime_r, or localtime_s on Windows).
 class LocalDate
 {
 public:

@@ -6,9 +6,8 @@
 
 namespace QRV::Platform
 {
-// The machine's IPv4 addresses that discovery can broadcast from. Replaces the
-// IP Helper tables (GetIpAddrTable, GetAdaptersInfo) of the Windows build with
-// getifaddrs; a Windows port changes only this class.
+// The machine's IPv4 addresses that discovery can broadcast from: IP Helper's
+// GetAdaptersAddresses on Windows, getifaddrs elsewhere (one source file each).
 class NetworkInterfaces
 {
 public:

@@ -2,17 +2,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace QRV::Platform
 {
 class StopSignal;
 
-// One outgoing TCP connection to a numeric IPv4 address over POSIX sockets.
-// The socket stays non-blocking throughout: every wait is a poll with a
-// deadline, and ends early when a given stop signal fires, so a pool job that
-// talks to an unreachable unit lets its owner go promptly. A Windows port
-// replaces this class (Winsock).
+// One outgoing TCP connection to a numeric IPv4 address (POSIX sockets or
+// Winsock 2, one source file each). The socket stays non-blocking
+// throughout: every wait has a deadline and ends early when a given stop
+// signal fires, so a pool job that talks to an unreachable unit lets its
+// owner go promptly. Sending never raises a signal when the peer has gone.
 class TcpConnection
 {
 public:
@@ -62,7 +63,8 @@ public:
     void close();
     bool isOpen() const { return descriptor >= 0; }
 
-    // errno of the last failure, 0 when there was none.
+    // The system's code of the last failure (errno, or WSAGetLastError on
+    // Windows), 0 when there was none.
     int lastErrorNumber() const { return errorNumber; }
 
     static const char* describe (Result result);
@@ -80,7 +82,8 @@ private:
     Result fail (Result result, int error);
     Result connectionResult();
 
-    int descriptor = -1;
+    std::intptr_t descriptor = -1; // a descriptor, or a Winsock SOCKET; -1 when closed
+    std::shared_ptr<void> socketLayer; // what keeps the system's sockets up while open (Winsock)
     int errorNumber = 0;
 };
 } // namespace QRV::Platform

@@ -2,16 +2,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace QRV::Platform
 {
 class StopSignal;
 
-// One IPv4 datagram socket over POSIX sockets, non-blocking throughout: every
-// wait is a poll in short slices that also watches a stop signal, so a job
-// that waits on it lets its owner go promptly. A Windows port replaces this
-// class (Winsock).
+// One IPv4 datagram socket (POSIX sockets or Winsock 2, one source file
+// each), non-blocking throughout: every wait goes in short slices that also
+// watch a stop signal, so a job that waits on it lets its owner go promptly.
 class UdpSocket
 {
 public:
@@ -38,10 +38,12 @@ public:
     // Without allowBroadcast, a send to a broadcast address fails (EACCES).
     Result open (bool allowBroadcast);
 
-    // Binds to 0.0.0.0 at `port` without SO_REUSEADDR, so that the port is
-    // this socket's alone: on Linux, of two sockets sharing a port, only the
-    // one bound last receives unicast replies. While another socket holds
-    // the port the bind is retried every 10 ms, up to waitMs.
+    // Binds to 0.0.0.0 at `port` so that the port is this socket's alone:
+    // without SO_REUSEADDR on Linux (of two sockets sharing a port, only the
+    // one bound last receives unicast replies), with SO_EXCLUSIVEADDRUSE on
+    // Windows (where another socket could otherwise take the port over).
+    // While another socket holds the port the bind is retried every 10 ms,
+    // up to waitMs.
     Result bindExclusive (int port, int waitMs, const StopSignal* stop);
 
     Result sendTo (std::uint32_t hostOrderAddress, int port, const void* bytes, std::size_t size);
@@ -56,13 +58,15 @@ public:
     void close();
     bool isOpen() const { return descriptor >= 0; }
 
-    // errno of the last failure, 0 when there was none.
+    // The system's code of the last failure (errno, or WSAGetLastError on
+    // Windows), 0 when there was none.
     int lastErrorNumber() const { return errorNumber; }
 
 private:
     Result fail (Result result, int error);
 
-    int descriptor = -1;
+    std::intptr_t descriptor = -1; // a descriptor, or a Winsock SOCKET; -1 when closed
+    std::shared_ptr<void> socketLayer; // what keeps the system's sockets up while open (Winsock)
     int errorNumber = 0;
 };
 } // namespace QRV::Platform

@@ -1,73 +1,18 @@
 #include "service/PresetFile.h"
 
-#if ! JUCE_WINDOWS
- #include <cerrno>
- #include <fcntl.h>
- #include <sys/stat.h>
- #include <unistd.h>
-#endif
+#include "platform/RegularFile.h"
 
 namespace Service
 {
-#if JUCE_WINDOWS
 bool PresetFile::isRegularFile (const juce::File& file)
 {
-    return file.existsAsFile();
+    return QRV::Platform::RegularFile::isRegularFile (file);
 }
 
 bool PresetFile::readBytes (const juce::File& file, juce::MemoryBlock& data)
 {
-    if (! isRegularFile (file) || file.getSize() > maxBytes)
-        return false;
-
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
-        return false;
-
-    in.readIntoMemoryBlock (data, (juce::ssize_t) maxBytes + 1);
-    return (juce::int64) data.getSize() <= maxBytes;
+    return QRV::Platform::RegularFile::readAtMost (file, maxBytes, data);
 }
-#else
-bool PresetFile::isRegularFile (const juce::File& file)
-{
-    struct stat info {};
-    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
-}
-
-bool PresetFile::readBytes (const juce::File& file, juce::MemoryBlock& data)
-{
-    // Checked before opening, so a pipe is never opened; checked again on the
-    // open descriptor, in case the entry was swapped in between. O_NONBLOCK
-    // keeps even such a swapped-in pipe from blocking the open.
-    if (! isRegularFile (file))
-        return false;
-
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return false;
-
-    struct stat info {};
-    bool ok = ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && info.st_size <= maxBytes;
-
-    // Read one byte past the cap, so a file that grew since fstat is caught too.
-    char buffer[8192];
-    while (ok && (juce::int64) data.getSize() <= maxBytes)
-    {
-        const auto count = ::read (fd, buffer, sizeof (buffer));
-        if (count == 0)
-            break;
-        if (count < 0)
-        {
-            ok = (errno == EINTR);
-            continue;
-        }
-        data.append (buffer, (size_t) count);
-    }
-
-    ::close (fd);
-    return ok && (juce::int64) data.getSize() <= maxBytes;
-}
-#endif
 
 bool PresetFile::canReplace (const juce::File& file)
 {

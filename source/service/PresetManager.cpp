@@ -82,7 +82,9 @@ const std::array<juce::Identifier, 3>& PresetManager::transientChildTypes()
 
 juce::StringArray PresetManager::nameParts (const juce::String& name)
 {
-    if (name.isEmpty() || juce::File::isAbsolutePath (name))
+    // A leading "~" is an absolute path to JUCE on Linux only; refused on
+    // every platform, so that a name means the same file everywhere.
+    if (name.isEmpty() || juce::File::isAbsolutePath (name) || name.startsWithChar ('~'))
         return {};
 
     juce::StringArray parts;

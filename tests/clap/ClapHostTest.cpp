@@ -2,8 +2,6 @@
 // plug-in factory) and checks what a host sees of it.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <cstring>
 #include <memory>
 #include <random>
@@ -96,9 +94,9 @@ TEST (ClapEntry, ExportsNothingButTheEntry)
     ClapModule module (QRV_CLAP_BINARY);
     ASSERT_TRUE (module.isLoaded()) << module.getError();
 
-    EXPECT_NE (dlsym (module.getHandle(), "clap_entry"), nullptr);
+    EXPECT_NE (module.symbol ("clap_entry"), nullptr);
     for (const char* hidden : { "_Z18createPluginFilterv", "_ZN4juce14MessageManager11getInstanceEv" })
-        EXPECT_EQ (dlsym (module.getHandle(), hidden), nullptr) << hidden;
+        EXPECT_EQ (module.symbol (hidden), nullptr) << hidden;
 }
 
 TEST (ClapEntry, FactoryAndDescriptor)

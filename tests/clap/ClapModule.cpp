@@ -1,19 +1,16 @@
 #include "ClapModule.h"
 
-#include <dlfcn.h>
+#include "SharedLibrary.h"
 
 namespace QrvClapTest
 {
 ClapModule::ClapModule (const std::string& path)
 {
-    handle = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    handle = SharedLibrary::open (path, error);
     if (handle == nullptr)
-    {
-        error = dlerror();
         return;
-    }
 
-    entry = static_cast<const clap_plugin_entry*> (dlsym (handle, "clap_entry"));
+    entry = static_cast<const clap_plugin_entry*> (symbol ("clap_entry"));
     if (entry == nullptr)
     {
         error = "no clap_entry";
@@ -21,6 +18,11 @@ ClapModule::ClapModule (const std::string& path)
     }
 
     initialise (path);
+}
+
+void* ClapModule::symbol (const char* name) const
+{
+    return handle != nullptr ? SharedLibrary::symbol (handle, name) : nullptr;
 }
 
 ClapModule::ClapModule (const clap_plugin_entry& linkedEntry) : entry (&linkedEntry)
@@ -54,6 +56,6 @@ ClapModule::~ClapModule()
         entry->deinit();
 
     if (handle != nullptr)
-        dlclose (handle);
+        SharedLibrary::close (handle);
 }
 } // namespace QrvClapTest

@@ -6,8 +6,8 @@
 
 namespace QrvClapTest
 {
-// A CLAP binary loaded as a host loads it: dlopen, clap_entry, init; deinit
-// and dlclose when it goes. Or an entry linked into the test program itself.
+// A CLAP binary loaded as a host loads it: dlopen (LoadLibrary), clap_entry,
+// init; deinit and dlclose when it goes. Or an entry linked into the test program itself.
 class ClapModule
 {
 public:
@@ -18,6 +18,9 @@ public:
     bool isLoaded() const { return factory != nullptr; }
     const std::string& getError() const { return error; }
     void* getHandle() const { return handle; }
+
+    // What the binary exports under that name; nullptr when nothing.
+    void* symbol (const char* name) const;
 
     const clap_plugin_entry* entry = nullptr;
     const clap_plugin_factory* factory = nullptr;

@@ -4,6 +4,7 @@
 
 #include "core/InstanceRegistry.h"
 #include "core/PluginProcessor.h"
+#include "support/Environment.h"
 #include "support/PluginProcessorTestAccess.h"
 #include "support/MessageLoop.h"
 
@@ -102,7 +103,9 @@ TEST (Processor, StartingStateOfTheTree)
     EXPECT_EQ ((int) state[QRV::DEVICE_PORT], 0);
     EXPECT_FALSE ((bool) state[QRV::CONNECTION]);
     EXPECT_TRUE (state.hasProperty (QRV::HTTP_PORT));
-    EXPECT_TRUE (state[QRV::APPDATA_PATH].toString().endsWith ("Quorvane/Velmora"));
+    const juce::File appData (state[QRV::APPDATA_PATH].toString());
+    EXPECT_EQ (appData.getFileName(), "Velmora");
+    EXPECT_EQ (appData.getParentDirectory().getFileName(), "Quorvane");
     EXPECT_TRUE (juce::File::isAbsolutePath (state[QRV::APPDATA_PATH].toString()));
     EXPECT_EQ (state.getNumProperties(), 12); // with SLAVE_CONNECTED_IP, mirrored by the HTTP client
 
@@ -193,9 +196,9 @@ TEST (Processor, HttpPortFromEnvironmentText)
 
 TEST (Processor, HttpPortIsReadFromTheEnvironmentAtConstruction)
 {
-    ::setenv ("QRV_DEVICE_HTTP_PORT", "18080", 1);
+    QrvTest::setEnvironmentVariable ("QRV_DEVICE_HTTP_PORT", "18080");
     PluginProcessor withOverride;
-    ::unsetenv ("QRV_DEVICE_HTTP_PORT");
+    QrvTest::unsetEnvironmentVariable ("QRV_DEVICE_HTTP_PORT");
     PluginProcessor without;
 
     EXPECT_EQ ((int) withOverride.getValueTreeState().state[QRV::HTTP_PORT], 18080);

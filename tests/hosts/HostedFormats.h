@@ -16,9 +16,10 @@ struct HostedFormat
 
 inline void PrintTo (const HostedFormat& format, std::ostream* os) { *os << format.name; }
 
-// The VST3 bundle is the folder three levels above its shared object.
+// The VST3 as JUCE's hosting takes it: the bundle on Linux, the module file
+// inside it on Windows (QRV_VST3_PATH, set by the build).
 inline const HostedFormat hostedFormats[] {
-    { "VST3", juce::File (QRV_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory().getFullPathName() },
+    { "VST3", QRV_VST3_PATH },
     { "VST", QRV_VST2_PATH },
 };
 

@@ -309,5 +309,28 @@ TEST_P (PluginHost, RestoredValuesReadBackAtOnceAfterRandomChanges)
     instance->releaseResources();
 }
 
+TEST_P (PluginHost, EditorOpensInAHostWindowAndCloses)
+{
+    // As a host shows it: the plug-in's editor inside a window of the host's.
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_GT (editor->getWidth(), 0);
+    EXPECT_GT (editor->getHeight(), 0);
+
+    juce::DocumentWindow window ("Host", juce::Colours::black, 0, false);
+    window.setContentNonOwned (editor.get(), true);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    QrvTest::pumpMessages (300);
+    EXPECT_TRUE (window.isOnDesktop());
+    EXPECT_TRUE (editor->isShowing());
+
+    window.clearContentComponent();
+    window.removeFromDesktop();
+    editor.reset();
+    QrvTest::pumpMessages (100);
+    EXPECT_EQ (instance->getActiveEditor(), nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, PluginHost, ::testing::ValuesIn (formats),
                           [] (const auto& paramInfo) { return std::string (paramInfo.param.name); });

@@ -1,10 +1,13 @@
 // The diagnostic log's line format, subfolder rule and file handling. Every
-// test that writes points XDG_DATA_HOME at a temporary folder first.
+// test that writes points the local application-data folder at a temporary
+// folder first. The file is text: its line ends are the platform's.
 #include "link/DiagnosticLog.h"
 #include "platform/ScopedDataHome.h"
+#include "support/TextLineEnd.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -139,16 +142,19 @@ TEST (WriteLogLine, AppendsLinesToOneDatedFileInTheMakersAndCallersFolders)
     ASSERT_EQ (files.size(), 1);
     EXPECT_EQ (files[0].getParentDirectory(), dataHome.folder().getChildFile ("Quorvane").getChildFile ("VELMOR"));
     EXPECT_TRUE (files[0].getFileName().matchesWildcard ("\?\?-\?\?-\?\?\?\?.txt", false));
-    EXPECT_EQ (files[0].loadFileAsString(),
-               "202:::No webpage specified:::TcpIp.cpp:::135:::\n35:::Device gefunden :::DeviceFinder.cpp:::9:::\n");
+    const std::string lineEnd = QrvTest::textLineEnd();
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (files[0].loadFileAsData (bytes));
+    EXPECT_EQ (std::string (static_cast<const char*> (bytes.getData()), bytes.getSize()),
+               "202:::No webpage specified:::TcpIp.cpp:::135:::" + lineEnd + "35:::Device gefunden :::DeviceFinder.cpp:::9:::" + lineEnd);
 }
 
 TEST (WriteLogLine, AnUnusableSubfolderWritesIntoTheProductFolderOnly)
 {
-    const QrvTest::ScopedDataHome dataHome;
+    QrvTest::ScopedDataHome dataHome;
     const auto inside = dataHome.folder().getChildFile ("inside");
     inside.createDirectory();
-    ::setenv ("XDG_DATA_HOME", inside.getFullPathName().toRawUTF8(), 1);
+    dataHome.pointAt (inside);
 
     QRV::writeLogLine (1, "Start Broadcast To All Interfaces", "b.cpp", 1, "../..");
     QRV::writeLogLine (1, "Start Broadcast To All Interfaces", "b.cpp", 1, "~");
@@ -195,5 +201,11 @@ TEST (WriteLogLine, ConcurrentWritersNeverInterleaveOrOverwrite)
     }
     for (const auto count : perThread)
         EXPECT_EQ (count, linesEach);
+
+    // Every line whole, with one line end of the platform's and nothing else.
+    juce::int64 expectedSize = 0;
+    for (const auto& line : lines)
+        expectedSize += static_cast<juce::int64> (line.getNumBytesAsUTF8() + std::strlen (QrvTest::textLineEnd()));
+    EXPECT_EQ (files[0].getSize(), expectedSize);
 }
 } // namespace

@@ -53,6 +53,19 @@ bool pumpUntilRequests (const LoopbackServer& server, size_t count, int timeoutM
     return QrvTest::pumpUntil ([&] { return server.requests().size() >= count; }, timeoutMs);
 }
 
+// Until a tick has taken what was queued (a loaded machine can hold the
+// message thread's ticks back for tens of milliseconds).
+bool pumpUntilTaken (const KnobBatchProcessor& sender)
+{
+    return QrvTest::pumpUntil ([&] { return ! sender.hasPendingValues(); }, generousMs);
+}
+
+// Until what was queued has been taken and its request, if any, has ended.
+bool pumpUntilIdle (const KnobBatchProcessor& sender)
+{
+    return QrvTest::pumpUntil ([&] { return ! sender.hasPendingValues() && ! sender.isRequestUnderWay(); }, generousMs);
+}
+
 //==============================================================================
 struct BalanceCase
 {
@@ -244,7 +257,7 @@ TEST_F (KnobSender, AnEmptyAddressDropsWhatTheTickTook)
 {
     sender.queueKnobValue ("3", 5.0f, "", unit.port());
     sender.queueBalance (1.0f, "", unit.port());
-    QrvTest::pumpMessages (50); // a tick takes the balance, the next the value
+    ASSERT_TRUE (pumpUntilIdle (sender)); // a tick takes the balance, the next the value
 
     sender.queueKnobValue ("7", 9.0f, "127.0.0.1", unit.port());
     ASSERT_TRUE (pumpUntilRequests (unit, 1));
@@ -274,10 +287,13 @@ class HeldSlot : public ::testing::Test
 protected:
     // Queues one value for the bad unit, lets a tick send it, then queues one
     // for the good unit; gives the time from then until it arrived (-1: never).
+    // A value queued before the tick took the first would join it and go to
+    // the good unit at once.
     long long delayBehind (const juce::String& badAddress, int badPort)
     {
         sender.queueKnobValue ("0", 1.0f, badAddress, badPort);
-        QrvTest::pumpMessages (20);
+        if (! pumpUntilTaken (sender))
+            return -1;
 
         const auto queued = Clock::now();
         sender.queueKnobValue ("1", 2.0f, "127.0.0.1", good.port());
@@ -331,7 +347,7 @@ TEST (KnobSenderLifetime, DestructionDoesNotWaitForABlockedRequest)
     LoopbackServer blackHole ({ LoopbackServer::Behaviour::notAccepting });
     auto sender = std::make_unique<KnobBatchProcessor>();
     sender->queueKnobValue ("0", 1.0f, "127.0.0.1", blackHole.port());
-    QrvTest::pumpMessages (20); // the request now waits for its connect
+    ASSERT_TRUE (QrvTest::pumpUntil ([&] { return sender->isRequestUnderWay(); }, generousMs)); // waits for its connect
 
     const auto start = Clock::now();
     sender.reset();
@@ -375,6 +391,9 @@ TEST_F (KnobSenderWithUnit, TheUnitReceivesTheExactRequestsAndTakesTheValues)
     EXPECT_EQ (records[0].bytes, requestFor ("/balance?-1.5"));
     EXPECT_EQ (records[1].bytes, requestFor ("/knob?0/127/3/64"));
 
+    // The unit records a request as it arrives and takes its values before
+    // it answers: once the sender has read the answer, they are in.
+    ASSERT_TRUE (pumpUntilIdle (sender));
     const auto knobs = unit.command ("knobs");
     EXPECT_NE (knobs.find ("0=127:"), std::string::npos) << knobs;
     EXPECT_NE (knobs.find ("3=64:"), std::string::npos) << knobs;
@@ -385,7 +404,7 @@ TEST_F (KnobSenderWithUnit, ARefusingOrSilentUnitDoesNotStopLaterValues)
 {
     ASSERT_TRUE (unit.ok ("refuse on"));
     sender.queueKnobValue ("1", 5.0f, "127.0.0.1", unit.httpPort());
-    QrvTest::pumpMessages (50);
+    ASSERT_TRUE (pumpUntilIdle (sender));
     ASSERT_TRUE (unit.ok ("refuse off"));
 
     ASSERT_TRUE (unit.ok ("silent all"));

@@ -4,6 +4,7 @@
 // user's real documents folder is never touched.
 #include <gtest/gtest.h>
 
+#include "support/FileSystemLinks.h"
 #include "support/TemporaryHome.h"
 
 #include "core/Identifiers.h"
@@ -18,10 +19,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <optional>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 using namespace QRV;
 
@@ -872,19 +870,8 @@ class PipeWatch
 public:
     PipeWatch (const juce::File& pipe, const juce::String& feed)
         : writer ([this, path = pipe.getFullPathName().toStdString(), text = feed.toStdString()] {
-              const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
-              while (! done && std::chrono::steady_clock::now() < deadline)
-              {
-                  const int fd = ::open (path.c_str(), O_WRONLY | O_NONBLOCK);
-                  if (fd >= 0)
-                  {
-                      readerSeen = true;
-                      [[maybe_unused]] const auto written = ::write (fd, text.data(), text.size());
-                      ::close (fd);
-                      return;
-                  }
-                  std::this_thread::sleep_for (std::chrono::milliseconds (1));
-              }
+              if (QrvTest::feedFifoReader (path, text, done, 30000))
+                  readerSeen = true;
           })
     {
     }
@@ -938,10 +925,11 @@ const HostileFile hostileFiles[] {
                                                                        + juce::String::repeatedString ("</a>", 100000)));
       } },
     { "FIFO", "Pipe", false, true,
-      [] (const juce::File& f) { ASSERT_EQ (::mkfifo (f.getChildFile ("Pipe.fxb").getFullPathName().toRawUTF8(), 0600), 0); } },
+      // Where the file system has no FIFOs (Windows) the row is the missing file's.
+      [] (const juce::File& f) { ASSERT_TRUE (QrvTest::makeFifo (f.getChildFile ("Pipe.fxb")) || ! QrvTest::hasFifos()); } },
     { "symbolic link loop", "Loop", false, false,
       [] (const juce::File& f) {
-          ASSERT_EQ (::symlink ("Loop.fxb", f.getChildFile ("Loop.fxb").getFullPathName().toRawUTF8()), 0);
+          ASSERT_TRUE (QrvTest::makeSymbolicLink ("Loop.fxb", f.getChildFile ("Loop.fxb")));
       } },
 };
 } // namespace
@@ -1027,8 +1015,8 @@ TEST_F (PresetStore, ScanEndsAtSymbolicLinkLoopsAndListsEachPresetOnce)
     presets->savePreset ("a");
     presets->savePreset ("sub/b");
     const auto folder = presets->presetsDirectory;
-    ASSERT_EQ (::symlink ("..", folder.getChildFile ("sub/up").getFullPathName().toRawUTF8()), 0);
-    ASSERT_EQ (::symlink ("self.fxb", folder.getChildFile ("self.fxb").getFullPathName().toRawUTF8()), 0);
+    ASSERT_TRUE (QrvTest::makeSymbolicLink ("..", folder.getChildFile ("sub/up")));
+    ASSERT_TRUE (QrvTest::makeSymbolicLink ("self.fxb", folder.getChildFile ("self.fxb")));
 
     EXPECT_EQ (presets->getAllPresets(), juce::StringArray ({ "a", "sub/b" }));
 }
@@ -1040,8 +1028,8 @@ TEST_F (PresetStore, ScanDoesNotEnterLinkedFolders)
     const auto other = home.folder.getChildFile ("Elsewhere");
     writeBytes (other.getChildFile ("Far.fxb"), presetText ("", ""));
     const auto folder = presets->presetsDirectory;
-    ASSERT_EQ (::symlink (other.getFullPathName().toRawUTF8(), folder.getChildFile ("linked").getFullPathName().toRawUTF8()), 0);
-    ASSERT_EQ (::symlink (folder.getFullPathName().toRawUTF8(), folder.getChildFile ("root.fxb").getFullPathName().toRawUTF8()), 0);
+    ASSERT_TRUE (QrvTest::makeSymbolicLink (other.getFullPathName(), folder.getChildFile ("linked")));
+    ASSERT_TRUE (QrvTest::makeSymbolicLink (folder.getFullPathName(), folder.getChildFile ("root.fxb")));
 
     EXPECT_EQ (presets->getAllPresets(), juce::StringArray ({ "a" }));
 }
@@ -1052,7 +1040,7 @@ TEST_F (PresetStore, LinkToAPresetFileIsListedAndLoads)
     setParameter ("0", 44.0f);
     presets->savePreset ("Real");
     setParameter ("0", 0.0f);
-    ASSERT_EQ (::symlink ("Real.fxb", presetFile ("Alias.fxb").getFullPathName().toRawUTF8()), 0);
+    ASSERT_TRUE (QrvTest::makeSymbolicLink ("Real.fxb", presetFile ("Alias.fxb")));
 
     EXPECT_EQ (presets->getAllPresets(), juce::StringArray ({ "Alias", "Real" }));
     presets->loadPreset ("Alias");

@@ -1,9 +1,10 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
-// Points HOME and the XDG folders at a fresh temporary folder for the whole
-// program (tests, benchmarks), so nothing the code saves (settings, presets,
+// Points HOME and the XDG folders (on Windows, the shell folders) at a fresh
+// temporary folder for the whole program (tests, benchmarks), so nothing the code saves (settings, presets,
 // logs) lands in the user's or the machine's folders; removes it at the end.
 class ScratchHome
 {
@@ -18,4 +19,5 @@ public:
 
 private:
     std::string path;
+    std::shared_ptr<void> redirect; // Windows: the shell folders pointed here, until the end
 };

@@ -30,4 +30,9 @@ bool AppendFile::append (const std::string& path, const std::string& bytes)
     ::close (descriptor);
     return written == static_cast<ssize_t> (bytes.size());
 }
+
+bool AppendFile::appendText (const std::string& path, const std::string& text)
+{
+    return append (path, text);
+}
 } // namespace QRV::Platform

@@ -207,7 +207,7 @@ TcpConnection::Wait TcpConnection::waitUntil (short events, std::int64_t deadlin
         const auto remaining = std::max<std::int64_t> (0, deadlineMs - nowMs());
         const auto slice = stop != nullptr ? std::min<std::int64_t> (remaining, stopCheckSliceMs) : remaining;
 
-        pollfd entry { descriptor, events, 0 };
+        pollfd entry { static_cast<int> (descriptor), events, 0 };
         const int ready = ::poll (&entry, 1, static_cast<int> (slice));
         if (ready > 0)
             return Wait::ready;

@@ -17,6 +17,11 @@ ScopedDataHome::ScopedDataHome()
     ::setenv ("XDG_DATA_HOME", root.getFullPathName().toRawUTF8(), 1);
 }
 
+void ScopedDataHome::pointAt (const juce::File& other)
+{
+    ::setenv ("XDG_DATA_HOME", other.getFullPathName().toRawUTF8(), 1);
+}
+
 ScopedDataHome::~ScopedDataHome()
 {
     if (hadPrevious)

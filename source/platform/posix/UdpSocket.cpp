@@ -120,7 +120,7 @@ UdpSocket::Result UdpSocket::waitReadable (int timeoutMs, const StopSignal* stop
         if (left <= 0)
             return Result::timedOut;
 
-        pollfd entry { descriptor, POLLIN, 0 };
+        pollfd entry { static_cast<int> (descriptor), POLLIN, 0 };
         const int ready = ::poll (&entry, 1, static_cast<int> (std::min<std::int64_t> (left, waitSliceMs)));
         if (ready < 0 && errno == EINTR)
             continue;

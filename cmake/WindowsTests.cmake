@@ -1,0 +1,148 @@
+# The Windows build's test programs. They run under wine inside the test
+# namespace: scripts/test.sh runs this build folder's CTest there too. Each
+# program runs whole in one wine process (tests/windows/wine-run.sh), in a
+# wine prefix of its own copied from one made once per build folder.
+enable_testing()
+
+# GoogleTest from Debian's sources, built with MinGW like the rest.
+set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
+
+set(QRV_WINE_ROOT "${CMAKE_BINARY_DIR}/wine")
+set(QRV_WINE_RUN "${PROJECT_SOURCE_DIR}/tests/windows/wine-run.sh")
+add_test(NAME windows.wine_prefix COMMAND "${PROJECT_SOURCE_DIR}/tests/windows/wine-prefix.sh" "${QRV_WINE_ROOT}")
+set_tests_properties(windows.wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 300)
+
+# What every test program shares, as in the Linux build, with the Windows
+# side of the helpers that redirect folders and the environment.
+add_library(qrv_test_support STATIC
+    "${PROJECT_SOURCE_DIR}/tests/support/JuceTestMain.cpp"
+    "${PROJECT_SOURCE_DIR}/tests/support/MessageLoop.cpp"
+    "${PROJECT_SOURCE_DIR}/tests/support/ComponentSearch.cpp"
+    "${PROJECT_SOURCE_DIR}/tests/support/windows/Environment.cpp"
+    "${PROJECT_SOURCE_DIR}/tests/support/windows/FileSystemLinks.cpp"
+    "${PROJECT_SOURCE_DIR}/tests/support/windows/TemporaryHome.cpp"
+    "${PROJECT_SOURCE_DIR}/tests/support/windows/TextLineEnd.cpp"
+    "${PROJECT_SOURCE_DIR}/tests/platform/windows/ScopedDataHome.cpp"
+    "${PROJECT_SOURCE_DIR}/tools/common/windows/ScratchHome.cpp"
+    "${PROJECT_SOURCE_DIR}/tools/common/windows/ShellFolderRedirect.cpp"
+    "${PROJECT_SOURCE_DIR}/tools/common/windows/XErrorReporting.cpp")
+qrv_add_shared_code_user(qrv_test_support)
+target_include_directories(qrv_test_support PUBLIC "${PROJECT_SOURCE_DIR}/tests" "${PROJECT_SOURCE_DIR}/tools")
+target_link_libraries(qrv_test_support PUBLIC gtest advapi32 shell32)
+
+# A test program over the shared code library, run whole under wine.
+# EXCLUDE names gtest cases that need what Windows has not (a gtest filter).
+function(qrv_add_windows_test_program name)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "EXCLUDE" "SOURCES;RUNNER")
+    add_executable(${name} ${arg_SOURCES})
+    qrv_add_shared_code_user(${name})
+    target_link_libraries(${name} PRIVATE qrv_test_support gtest)
+    set(filter "")
+    if(arg_EXCLUDE)
+        set(filter "--gtest_filter=-${arg_EXCLUDE}")
+    endif()
+    add_test(NAME windows.${name}
+        COMMAND ${arg_RUNNER} "${QRV_WINE_RUN}" "${QRV_WINE_ROOT}" ${name} "$<TARGET_FILE:${name}>" ${filter})
+    set_tests_properties(windows.${name} PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 900)
+endfunction()
+
+set(QRV_TEST_DIR "${PROJECT_SOURCE_DIR}/tests")
+
+file(GLOB QRV_WINDOWS_CORE_TESTS CONFIGURE_DEPENDS "${QRV_TEST_DIR}/core/*.cpp")
+qrv_add_windows_test_program(qrv_windows_core_tests SOURCES ${QRV_WINDOWS_CORE_TESTS})
+
+# The link tests that need no POSIX test peer; the stream and the HTTP
+# client against the simulated unit are in qrv_windows_unit_tests.
+qrv_add_windows_test_program(qrv_windows_link_tests SOURCES "${QRV_TEST_DIR}/link/DiagnosticLogTest.cpp")
+
+qrv_add_windows_test_program(qrv_windows_platform_tests SOURCES "${QRV_TEST_DIR}/platform/PlatformLayerTest.cpp")
+
+# Left out on Windows, for what its file system is: XDG's user-dirs file
+# (Linux's documents folder), names that differ only in case (one file on
+# Windows) and symbolic links to files (an administrator's privilege there).
+qrv_add_windows_test_program(qrv_windows_service_tests
+    SOURCES "${QRV_TEST_DIR}/service/PresetManagerTest.cpp"
+    EXCLUDE "PresetFolder.NoUsableDocumentsFolderMeansTheHomeFolder:PresetStore.ListHoldsPresetFilesInNaturalOrder:PresetStore.LinkToAPresetFileIsListedAndLoads")
+
+# Host-side tests: JUCE's hosting, built for Windows, loading the Windows
+# VST3 and VST2 (the editor in a host window needs the display the test run
+# has). Wine shows this machine's root folder as drive Z:.
+juce_add_console_app(qrv_windows_host_tests PRODUCT_NAME "qrv_windows_host_tests")
+set_target_properties(qrv_windows_host_tests PROPERTIES OUTPUT_NAME qrv_windows_host_tests)
+target_sources(qrv_windows_host_tests PRIVATE
+    "${QRV_TEST_DIR}/hosts/PluginHostTest.cpp"
+    "${QRV_TEST_DIR}/support/JuceTestMain.cpp"
+    "${QRV_TEST_DIR}/support/MessageLoop.cpp"
+    "${PROJECT_SOURCE_DIR}/tools/common/windows/ScratchHome.cpp"
+    "${PROJECT_SOURCE_DIR}/tools/common/windows/ShellFolderRedirect.cpp"
+    "${PROJECT_SOURCE_DIR}/tools/common/windows/XErrorReporting.cpp")
+target_include_directories(qrv_windows_host_tests PRIVATE "${QRV_TEST_DIR}" "${PROJECT_SOURCE_DIR}/tools")
+target_compile_definitions(qrv_windows_host_tests PRIVATE
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_PLUGINHOST_VST=1
+    QRV_VST3_PATH="Z:$<TARGET_FILE:Velmorav2_VST3>"
+    QRV_VST2_PATH="Z:$<TARGET_FILE:Velmorav2_VST>")
+target_link_libraries(qrv_windows_host_tests PRIVATE
+    qrv_juce_defaults
+    qrv_windows_png
+    qrv_windows_jpeg
+    juce::juce_audio_processors
+    juce::juce_audio_utils
+    gtest
+    advapi32
+    shell32)
+add_dependencies(qrv_windows_host_tests Velmorav2_VST3 Velmorav2_VST)
+add_test(NAME windows.qrv_windows_host_tests
+    COMMAND "${QRV_WINE_RUN}" "${QRV_WINE_ROOT}" host "$<TARGET_FILE:qrv_windows_host_tests>")
+set_tests_properties(windows.qrv_windows_host_tests PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 900)
+
+# Against the simulated unit (the Linux build's program) on a far namespace:
+# discovery by broadcast, the HTTP probes and the stream, through wine's Winsock.
+set(QRV_SIMULATED_UNIT "" CACHE FILEPATH "The Linux build's qrv-simulated-unit")
+qrv_add_windows_test_program(qrv_windows_unit_tests
+    SOURCES "${QRV_TEST_DIR}/windows/UnitOnTheNetworkTest.cpp" "${QRV_TEST_DIR}/modules/LinkTestSupport.cpp"
+    RUNNER "${PROJECT_SOURCE_DIR}/scripts/with-unit.sh" "${QRV_SIMULATED_UNIT}" 120)
+if(NOT EXISTS "${QRV_SIMULATED_UNIT}")
+    set_tests_properties(windows.qrv_windows_unit_tests PROPERTIES DISABLED TRUE)
+endif()
+
+# The CLAP test host (free of JUCE) loading the Windows CLAP through
+# LoadLibrary. Its window cases are X11's and stay with the Linux build.
+set(QRV_CLAP_TEST_DIR "${QRV_TEST_DIR}/clap")
+add_executable(qrv_windows_clap_host_tests
+    "${QRV_CLAP_TEST_DIR}/ClapHostTest.cpp"
+    "${QRV_CLAP_TEST_DIR}/ClapInstance.cpp"
+    "${QRV_CLAP_TEST_DIR}/ClapModule.cpp"
+    "${QRV_CLAP_TEST_DIR}/InputEvents.cpp"
+    "${QRV_CLAP_TEST_DIR}/OutputEvents.cpp"
+    "${QRV_CLAP_TEST_DIR}/TestHost.cpp"
+    "${QRV_CLAP_TEST_DIR}/windows/SharedLibrary.cpp"
+    "${QRV_CLAP_TEST_DIR}/windows/TestHostFds.cpp")
+target_include_directories(qrv_windows_clap_host_tests PRIVATE "${QRV_CLAP_TEST_DIR}" "${PROJECT_SOURCE_DIR}/formats/clap")
+target_compile_definitions(qrv_windows_clap_host_tests PRIVATE QRV_CLAP_BINARY="Z:$<TARGET_FILE:Velmorav2_CLAP>")
+target_link_libraries(qrv_windows_clap_host_tests PRIVATE gtest_main)
+add_dependencies(qrv_windows_clap_host_tests Velmorav2_CLAP)
+add_test(NAME windows.qrv_windows_clap_host_tests
+    COMMAND "${QRV_WINE_RUN}" "${QRV_WINE_ROOT}" clap "$<TARGET_FILE:qrv_windows_clap_host_tests>")
+set_tests_properties(windows.qrv_windows_clap_host_tests PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 600)
+
+# The standalone program under wine and the display: its window comes and
+# goes cleanly; beside the simulated unit it finds the unit by broadcast and
+# connects to it.
+set(QRV_WINE_STANDALONE "${QRV_TEST_DIR}/windows/standalone-under-wine.sh")
+add_executable(qrv_close_window "${QRV_TEST_DIR}/windows/CloseWindow.cpp")
+target_link_options(qrv_close_window PRIVATE -municode)
+add_test(NAME windows.standalone_smoke
+    COMMAND "${QRV_WINE_STANDALONE}" "${QRV_WINE_ROOT}" "$<TARGET_FILE:Velmorav2_Standalone>"
+            "$<TARGET_FILE:qrv_close_window>")
+add_test(NAME windows.standalone_finds_the_unit
+    COMMAND "${PROJECT_SOURCE_DIR}/scripts/with-unit.sh" "${QRV_SIMULATED_UNIT}" 90
+            "${QRV_WINE_STANDALONE}" "${QRV_WINE_ROOT}" "$<TARGET_FILE:Velmorav2_Standalone>"
+            "$<TARGET_FILE:qrv_close_window>" FIND_UNIT)
+set_tests_properties(windows.standalone_smoke windows.standalone_finds_the_unit
+    PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 300)
+if(NOT EXISTS "${QRV_SIMULATED_UNIT}")
+    set_tests_properties(windows.standalone_finds_the_unit PROPERTIES DISABLED TRUE)
+endif()

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace QRV::Platform
+{
+// Reading a file that comes from outside (a preset a user picked or swapped
+// in): only a regular file is opened, so a pipe or device never blocks the
+// reader, and never more than a cap is read.
+class RegularFile
+{
+public:
+    // True only for an existing regular file (a symbolic link counts by its
+    // target). Folders, pipes and devices are never opened.
+    static bool isRegularFile (const juce::File& file);
+
+    // The whole file into `data` when it is a regular file of at most
+    // maxBytes; false otherwise (a file that grows past the cap while being
+    // read included).
+    static bool readAtMost (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& data);
+};
+} // namespace QRV::Platform

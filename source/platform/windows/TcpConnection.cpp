@@ -1,0 +1,283 @@
+#include "platform/TcpConnection.h"
+
+#include "platform/Ipv4Address.h"
+#include "platform/StopSignal.h"
+#include "platform/windows/WindowsHeaders.h"
+#include "platform/windows/WinsockSession.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace QRV::Platform
+{
+namespace
+{
+    // How often a wait looks at the stop signal: the signal has no handle
+    // select could watch, so waits that can be stopped go in slices this long.
+    constexpr int stopCheckSliceMs = 10;
+
+    std::int64_t nowMs()
+    {
+        using namespace std::chrono;
+        return duration_cast<milliseconds> (steady_clock::now().time_since_epoch()).count();
+    }
+
+    std::int64_t deadlineAfter (int milliseconds)
+    {
+        return nowMs() + std::max (0, milliseconds);
+    }
+
+    SOCKET handleOf (std::intptr_t descriptor) { return static_cast<SOCKET> (descriptor); }
+
+    // A socket that child processes don't inherit, where the system knows
+    // the flag (Windows 7 SP1 and later).
+    SOCKET openStreamSocket()
+    {
+        auto handle = ::WSASocketW (AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+        if (handle == INVALID_SOCKET && ::WSAGetLastError() == WSAEINVAL)
+            handle = ::WSASocketW (AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, 0);
+        return handle;
+    }
+}
+
+TcpConnection::~TcpConnection()
+{
+    close();
+}
+
+bool TcpConnection::parseIpv4 (const std::string& text, std::uint32_t& networkOrderAddress)
+{
+    std::uint32_t hostOrder = 0;
+    if (! Ipv4Address::parse (text, hostOrder) || hostOrder == INADDR_ANY || hostOrder == INADDR_BROADCAST)
+        return false;
+
+    networkOrderAddress = htonl (hostOrder);
+    return true;
+}
+
+TcpConnection::Result TcpConnection::connect (const std::string& address, int port, int timeoutMs,
+                                              const StopSignal* stop)
+{
+    close();
+    errorNumber = 0;
+
+    std::uint32_t networkOrderAddress = 0;
+    if (! parseIpv4 (address, networkOrderAddress) || port < 1 || port > 65535)
+        return fail (Result::invalidAddress, WSAEINVAL);
+
+    const auto deadline = deadlineAfter (timeoutMs);
+
+    auto session = WinsockSession::acquire();
+    if (session == nullptr)
+        return fail (Result::socketFailed, WSASYSNOTREADY);
+
+    const auto handle = openStreamSocket();
+    if (handle == INVALID_SOCKET)
+        return fail (Result::socketFailed, ::WSAGetLastError());
+
+    descriptor = static_cast<std::intptr_t> (handle);
+    socketLayer = std::move (session);
+
+    u_long nonBlocking = 1;
+    if (::ioctlsocket (handle, FIONBIO, &nonBlocking) != 0)
+        return fail (Result::socketFailed, ::WSAGetLastError());
+
+    sockaddr_in peer {};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons (static_cast<u_short> (port));
+    peer.sin_addr.s_addr = networkOrderAddress;
+
+    if (::connect (handle, reinterpret_cast<const sockaddr*> (&peer), sizeof (peer)) == 0)
+        return Result::ok;
+
+    const int error = ::WSAGetLastError();
+    if (error != WSAEWOULDBLOCK && error != WSAEINPROGRESS)
+        return fail (Result::refused, error);
+
+    switch (waitUntil (POLLOUT, deadline, stop))
+    {
+        case Wait::ready:    return connectionResult();
+        case Wait::timedOut: return fail (Result::timedOut, WSAETIMEDOUT);
+        case Wait::stopped:  return fail (Result::stopped, WSAECANCELLED);
+        case Wait::failed:   break;
+    }
+    return fail (Result::refused, errorNumber);
+}
+
+TcpConnection::Result TcpConnection::connectionResult()
+{
+    // A failed connect shows in select's exception set; SO_ERROR tells why.
+    int pending = 0;
+    int length = sizeof (pending);
+    if (::getsockopt (handleOf (descriptor), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*> (&pending), &length) != 0)
+        return fail (Result::refused, ::WSAGetLastError());
+
+    if (pending != 0)
+        return fail (Result::refused, pending);
+
+    return Result::ok;
+}
+
+TcpConnection::Result TcpConnection::send (const std::string& bytes, int timeoutMs, const StopSignal* stop)
+{
+    if (! isOpen())
+    {
+        errorNumber = WSAENOTCONN;
+        return Result::notConnected;
+    }
+
+    const auto deadline = deadlineAfter (timeoutMs);
+    std::size_t offset = 0;
+
+    while (offset < bytes.size())
+    {
+        // Windows raises no signal for a peer that has gone: a plain send.
+        const auto chunk = static_cast<int> (std::min<std::size_t> (bytes.size() - offset, 1 << 20));
+        const auto sent = ::send (handleOf (descriptor), bytes.data() + offset, chunk, 0);
+        if (sent != SOCKET_ERROR)
+        {
+            offset += static_cast<std::size_t> (sent);
+            continue;
+        }
+
+        const int error = ::WSAGetLastError();
+        if (error != WSAEWOULDBLOCK)
+        {
+            errorNumber = error;
+            return Result::sendFailed;
+        }
+
+        switch (waitUntil (POLLOUT, deadline, stop))
+        {
+            case Wait::ready:    break;
+            case Wait::timedOut: errorNumber = WSAETIMEDOUT; return Result::timedOut;
+            case Wait::stopped:  errorNumber = WSAECANCELLED; return Result::stopped;
+            case Wait::failed:   return Result::sendFailed;
+        }
+    }
+    return Result::ok;
+}
+
+TcpConnection::Result TcpConnection::readUntilClosed (std::string& received, const ReadLimits& limits,
+                                                      const StopSignal* stop)
+{
+    if (! isOpen())
+    {
+        errorNumber = WSAENOTCONN;
+        return Result::notConnected;
+    }
+
+    const auto overallDeadline = deadlineAfter (limits.overallMs);
+    std::size_t taken = 0;
+    char buffer[4096];
+
+    for (;;)
+    {
+        if (taken >= limits.maxBytes)
+            return Result::limitReached;
+
+        const auto idleDeadline = std::min (deadlineAfter (limits.idleMs), overallDeadline);
+        switch (waitUntil (POLLIN, idleDeadline, stop))
+        {
+            case Wait::ready:    break;
+            case Wait::timedOut: errorNumber = WSAETIMEDOUT; return Result::timedOut;
+            case Wait::stopped:  errorNumber = WSAECANCELLED; return Result::stopped;
+            case Wait::failed:   return Result::receiveFailed;
+        }
+
+        const auto wanted = static_cast<int> (std::min (sizeof (buffer), limits.maxBytes - taken));
+        const auto got = ::recv (handleOf (descriptor), buffer, wanted, 0);
+        if (got > 0)
+        {
+            received.append (buffer, static_cast<std::size_t> (got));
+            taken += static_cast<std::size_t> (got);
+            continue;
+        }
+
+        if (got == 0)
+            return Result::ok;
+
+        const int error = ::WSAGetLastError();
+        if (error != WSAEWOULDBLOCK && error != WSAEINTR)
+        {
+            errorNumber = error;
+            return Result::receiveFailed;
+        }
+    }
+}
+
+void TcpConnection::close()
+{
+    if (descriptor >= 0)
+        ::closesocket (handleOf (descriptor));
+
+    descriptor = -1;
+    socketLayer.reset();
+}
+
+TcpConnection::Wait TcpConnection::waitUntil (short events, std::int64_t deadlineMs, const StopSignal* stop)
+{
+    // select rather than WSAPoll: WSAPoll on Windows before 10 (2004) never
+    // reports a refused connect. Windows' fd_set holds socket handles, not
+    // bit positions, so large handle values are no trap here.
+    const auto handle = handleOf (descriptor);
+    for (;;)
+    {
+        if (stop != nullptr && stop->isStopRequested())
+            return Wait::stopped;
+
+        const auto remaining = std::max<std::int64_t> (0, deadlineMs - nowMs());
+        const auto slice = stop != nullptr ? std::min<std::int64_t> (remaining, stopCheckSliceMs) : remaining;
+
+        fd_set watched;
+        fd_set failures;
+        FD_ZERO (&watched);
+        FD_ZERO (&failures);
+        FD_SET (handle, &watched);
+        FD_SET (handle, &failures);
+        timeval timeout { static_cast<long> (slice / 1000), static_cast<long> ((slice % 1000) * 1000) };
+
+        const bool writing = (events & POLLOUT) != 0;
+        const int ready = ::select (0, writing ? nullptr : &watched, writing ? &watched : nullptr, &failures, &timeout);
+        if (ready == SOCKET_ERROR)
+        {
+            errorNumber = ::WSAGetLastError();
+            return Wait::failed;
+        }
+
+        // A failed connect lands in the exception set; for a read, what
+        // reset the connection shows when recv is called.
+        if (ready > 0)
+            return Wait::ready;
+
+        if (remaining == 0)
+            return Wait::timedOut;
+    }
+}
+
+TcpConnection::Result TcpConnection::fail (Result result, int error)
+{
+    // Only a failed connect comes here: the half-made socket is of no use.
+    errorNumber = error;
+    close();
+    return result;
+}
+
+const char* TcpConnection::describe (Result result)
+{
+    switch (result)
+    {
+        case Result::ok:             return "ok";
+        case Result::invalidAddress: return "invalid address";
+        case Result::socketFailed:   return "socket failed";
+        case Result::refused:        return "refused";
+        case Result::timedOut:       return "timed out";
+        case Result::stopped:        return "stopped";
+        case Result::notConnected:   return "not connected";
+        case Result::sendFailed:     return "send failed";
+        case Result::receiveFailed:  return "receive failed";
+        case Result::limitReached:   return "limit reached";
+    }
+    return "?";
+}
+} // namespace QRV::Platform

@@ -1,0 +1,217 @@
+#include "platform/UdpSocket.h"
+
+#include "platform/Clock.h"
+#include "platform/StopSignal.h"
+#include "platform/windows/WindowsHeaders.h"
+#include "platform/windows/WinsockSession.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace QRV::Platform
+{
+namespace
+{
+    constexpr int waitSliceMs = 20;
+    constexpr int bindRetryMs = 10;
+
+    bool stopRequested (const StopSignal* stop) { return stop != nullptr && stop->isStopRequested(); }
+
+    // Sleeps, cut short by the stop signal; true when it fired.
+    bool pause (int milliseconds, const StopSignal* stop)
+    {
+        if (stop != nullptr)
+            return stop->waitFor (milliseconds);
+        std::this_thread::sleep_for (std::chrono::milliseconds (milliseconds));
+        return false;
+    }
+
+    sockaddr_in socketAddress (std::uint32_t hostOrderAddress, int port)
+    {
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons (static_cast<u_short> (port));
+        address.sin_addr.s_addr = htonl (hostOrderAddress);
+        return address;
+    }
+
+    SOCKET handleOf (std::intptr_t descriptor) { return static_cast<SOCKET> (descriptor); }
+
+    SOCKET openDatagramSocket()
+    {
+        auto handle = ::WSASocketW (AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+        if (handle == INVALID_SOCKET && ::WSAGetLastError() == WSAEINVAL)
+            handle = ::WSASocketW (AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, 0);
+        return handle;
+    }
+
+    // Windows turns an ICMP "port unreachable" for an earlier send into a
+    // failed recvfrom (WSAECONNRESET); a search listening for replies must
+    // not end over a host that had nothing on the port.
+    void ignoreUnreachableReports (SOCKET handle)
+    {
+        BOOL report = FALSE;
+        DWORD returned = 0;
+        ::WSAIoctl (handle, SIO_UDP_CONNRESET, &report, sizeof (report), nullptr, 0, &returned, nullptr, nullptr);
+    }
+
+    // While another socket holds the port, bind answers WSAEADDRINUSE, or
+    // WSAEACCES when that socket holds it exclusively.
+    bool isPortBusy (int error) { return error == WSAEADDRINUSE || error == WSAEACCES; }
+}
+
+UdpSocket::~UdpSocket() { close(); }
+
+UdpSocket::Result UdpSocket::fail (Result result, int error)
+{
+    errorNumber = error;
+    return result;
+}
+
+UdpSocket::Result UdpSocket::open (bool allowBroadcast)
+{
+    close();
+    auto session = WinsockSession::acquire();
+    if (session == nullptr)
+        return fail (Result::socketFailed, WSASYSNOTREADY);
+
+    const auto handle = openDatagramSocket();
+    if (handle == INVALID_SOCKET)
+        return fail (Result::socketFailed, ::WSAGetLastError());
+
+    descriptor = static_cast<std::intptr_t> (handle);
+    socketLayer = std::move (session);
+
+    u_long nonBlocking = 1;
+    const BOOL on = TRUE;
+    if (::ioctlsocket (handle, FIONBIO, &nonBlocking) != 0
+        || (allowBroadcast
+            && ::setsockopt (handle, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*> (&on), sizeof (on)) != 0))
+    {
+        const int error = ::WSAGetLastError();
+        close();
+        return fail (Result::socketFailed, error);
+    }
+
+    ignoreUnreachableReports (handle);
+    return Result::ok;
+}
+
+UdpSocket::Result UdpSocket::bindExclusive (int port, int waitMs, const StopSignal* stop)
+{
+    if (descriptor < 0)
+        return fail (Result::notOpen, WSAENOTSOCK);
+    if (port < 0 || port > 65535)
+        return fail (Result::bindFailed, WSAEINVAL);
+
+    // Without it, a later socket with SO_REUSEADDR could take the port over.
+    const BOOL on = TRUE;
+    if (::setsockopt (handleOf (descriptor), SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*> (&on),
+                      sizeof (on))
+        != 0)
+        return fail (Result::bindFailed, ::WSAGetLastError());
+
+    const auto local = socketAddress (INADDR_ANY, port);
+    const auto deadline = Clock::monotonicMillis() + std::max (0, waitMs);
+
+    for (;;)
+    {
+        if (stopRequested (stop))
+            return Result::stopped;
+        if (::bind (handleOf (descriptor), reinterpret_cast<const sockaddr*> (&local), sizeof (local)) == 0)
+            return Result::ok;
+        const int error = ::WSAGetLastError();
+        if (! isPortBusy (error))
+            return fail (Result::bindFailed, error);
+        if (Clock::monotonicMillis() >= deadline)
+            return fail (Result::portBusy, error);
+        if (pause (bindRetryMs, stop))
+            return Result::stopped;
+    }
+}
+
+UdpSocket::Result UdpSocket::sendTo (std::uint32_t hostOrderAddress, int port, const void* bytes, std::size_t size)
+{
+    if (descriptor < 0)
+        return fail (Result::notOpen, WSAENOTSOCK);
+    if (size > 65507)
+        return fail (Result::sendFailed, WSAEMSGSIZE);
+
+    const auto destination = socketAddress (hostOrderAddress, port);
+    const auto sent = ::sendto (handleOf (descriptor), static_cast<const char*> (bytes), static_cast<int> (size), 0,
+                                reinterpret_cast<const sockaddr*> (&destination), sizeof (destination));
+    if (sent == SOCKET_ERROR)
+        return fail (Result::sendFailed, ::WSAGetLastError());
+    if (static_cast<std::size_t> (sent) != size)
+        return fail (Result::sendFailed, WSAEMSGSIZE);
+    return Result::ok;
+}
+
+UdpSocket::Result UdpSocket::waitReadable (int timeoutMs, const StopSignal* stop)
+{
+    if (descriptor < 0)
+        return fail (Result::notOpen, WSAENOTSOCK);
+
+    const auto deadline = Clock::monotonicMillis() + std::max (0, timeoutMs);
+    for (;;)
+    {
+        if (stopRequested (stop))
+            return Result::stopped;
+
+        const auto left = deadline - Clock::monotonicMillis();
+        if (left <= 0)
+            return Result::timedOut;
+
+        const auto slice = std::min<std::int64_t> (left, waitSliceMs);
+        fd_set readable;
+        FD_ZERO (&readable);
+        FD_SET (handleOf (descriptor), &readable);
+        timeval timeout { 0, static_cast<long> (slice * 1000) };
+
+        const int ready = ::select (0, &readable, nullptr, nullptr, &timeout);
+        if (ready == SOCKET_ERROR)
+            return fail (Result::receiveFailed, ::WSAGetLastError());
+        if (ready > 0)
+            return Result::ok;
+    }
+}
+
+UdpSocket::Result UdpSocket::receive (std::string& bytes, std::size_t maxBytes, std::uint32_t& senderHostOrder)
+{
+    bytes.clear();
+    if (descriptor < 0)
+        return fail (Result::notOpen, WSAENOTSOCK);
+
+    const auto capacity = std::min<std::size_t> (std::max<std::size_t> (maxBytes, 1), 65536);
+    std::string buffer (capacity, '\0');
+    sockaddr_in sender {};
+    int senderLength = sizeof (sender);
+    auto got = ::recvfrom (handleOf (descriptor), buffer.data(), static_cast<int> (std::min (maxBytes, capacity)), 0,
+                           reinterpret_cast<sockaddr*> (&sender), &senderLength);
+    if (got == SOCKET_ERROR)
+    {
+        const int error = ::WSAGetLastError();
+        // A longer datagram fills the buffer and reports WSAEMSGSIZE; the
+        // rest is lost, as on Linux.
+        if (error == WSAEMSGSIZE)
+            got = static_cast<int> (std::min (maxBytes, capacity));
+        else if (error == WSAEWOULDBLOCK || error == WSAEINTR || error == WSAECONNRESET)
+            return Result::wouldBlock;
+        else
+            return fail (Result::receiveFailed, error);
+    }
+
+    bytes.assign (buffer.data(), static_cast<std::size_t> (got));
+    senderHostOrder = sender.sin_family == AF_INET ? ntohl (sender.sin_addr.s_addr) : 0;
+    return Result::ok;
+}
+
+void UdpSocket::close()
+{
+    if (descriptor >= 0)
+        ::closesocket (handleOf (descriptor));
+    descriptor = -1;
+    socketLayer.reset();
+}
+} // namespace QRV::Platform
