@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SocketWait.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -78,7 +80,7 @@ private:
         failed
     };
 
-    Wait waitUntil (short events, std::int64_t deadlineMs, const StopSignal* stop);
+    Wait waitUntil (SocketWait::Direction direction, std::int64_t deadlineMs, const StopSignal* stop);
     Result fail (Result result, int error);
     Result connectionResult();
 

@@ -50,7 +50,7 @@ TEST (WindowsUnitLink, AProcessorFindsConnectsAndFollowsTheUnit)
     ASSERT_TRUE (settings.createDirectory());
     {
         QRV::PluginProcessor processor;
-        auto& state = processor.apvts.state;
+        auto& state = processor.getValueTreeState().state;
         state.setProperty (QRV::APPDATA_PATH, settings.getFullPathName(), nullptr);
         {
             // The first search waits for the editor to have been opened once.

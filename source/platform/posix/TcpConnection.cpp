@@ -1,16 +1,15 @@
 #include "platform/TcpConnection.h"
 
+#include "platform/Clock.h"
 #include "platform/Ipv4Address.h"
 
 #include "platform/StopSignal.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -22,15 +21,9 @@ namespace
     // to poll on, so waits that can be stopped go in slices this long.
     constexpr int stopCheckSliceMs = 10;
 
-    std::int64_t nowMs()
-    {
-        using namespace std::chrono;
-        return duration_cast<milliseconds> (steady_clock::now().time_since_epoch()).count();
-    }
-
     std::int64_t deadlineAfter (int milliseconds)
     {
-        return nowMs() + std::max (0, milliseconds);
+        return Clock::monotonicMillis() + std::max (0, milliseconds);
     }
 }
 
@@ -77,7 +70,7 @@ TcpConnection::Result TcpConnection::connect (const std::string& address, int po
     if (errno != EINPROGRESS && errno != EINTR)
         return fail (Result::refused, errno);
 
-    switch (waitUntil (POLLOUT, deadline, stop))
+    switch (waitUntil (SocketWait::Direction::write, deadline, stop))
     {
         case Wait::ready:    return connectionResult();
         case Wait::timedOut: return fail (Result::timedOut, ETIMEDOUT);
@@ -130,7 +123,7 @@ TcpConnection::Result TcpConnection::send (const std::string& bytes, int timeout
             return Result::sendFailed;
         }
 
-        switch (waitUntil (POLLOUT, deadline, stop))
+        switch (waitUntil (SocketWait::Direction::write, deadline, stop))
         {
             case Wait::ready:    break;
             case Wait::timedOut: errorNumber = ETIMEDOUT; return Result::timedOut;
@@ -160,7 +153,7 @@ TcpConnection::Result TcpConnection::readUntilClosed (std::string& received, con
             return Result::limitReached;
 
         const auto idleDeadline = std::min (deadlineAfter (limits.idleMs), overallDeadline);
-        switch (waitUntil (POLLIN, idleDeadline, stop))
+        switch (waitUntil (SocketWait::Direction::read, idleDeadline, stop))
         {
             case Wait::ready:    break;
             case Wait::timedOut: errorNumber = ETIMEDOUT; return Result::timedOut;
@@ -197,30 +190,20 @@ void TcpConnection::close()
     descriptor = -1;
 }
 
-TcpConnection::Wait TcpConnection::waitUntil (short events, std::int64_t deadlineMs, const StopSignal* stop)
+TcpConnection::Wait TcpConnection::waitUntil (SocketWait::Direction direction, std::int64_t deadlineMs,
+                                              const StopSignal* stop)
 {
-    for (;;)
+    const auto waited = SocketWait::until (static_cast<std::intptr_t> (descriptor), direction, deadlineMs, stop,
+                                           stopCheckSliceMs);
+    switch (waited.outcome)
     {
-        if (stop != nullptr && stop->isStopRequested())
-            return Wait::stopped;
-
-        const auto remaining = std::max<std::int64_t> (0, deadlineMs - nowMs());
-        const auto slice = stop != nullptr ? std::min<std::int64_t> (remaining, stopCheckSliceMs) : remaining;
-
-        pollfd entry { static_cast<int> (descriptor), events, 0 };
-        const int ready = ::poll (&entry, 1, static_cast<int> (slice));
-        if (ready > 0)
-            return Wait::ready;
-
-        if (ready < 0 && errno != EINTR)
-        {
-            errorNumber = errno;
-            return Wait::failed;
-        }
-
-        if (ready == 0 && remaining == 0)
-            return Wait::timedOut;
+        case SocketWait::Outcome::ready:    return Wait::ready;
+        case SocketWait::Outcome::timedOut: return Wait::timedOut;
+        case SocketWait::Outcome::stopped:  return Wait::stopped;
+        case SocketWait::Outcome::failed:   break;
     }
+    errorNumber = waited.error;
+    return Wait::failed;
 }
 
 TcpConnection::Result TcpConnection::fail (Result result, int error)

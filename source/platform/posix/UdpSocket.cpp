@@ -1,6 +1,7 @@
 #include "platform/UdpSocket.h"
 
 #include "platform/Clock.h"
+#include "platform/SocketWait.h"
 #include "platform/StopSignal.h"
 
 #include <algorithm>
@@ -10,7 +11,6 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -111,27 +111,16 @@ UdpSocket::Result UdpSocket::waitReadable (int timeoutMs, const StopSignal* stop
         return fail (Result::notOpen, EBADF);
 
     const auto deadline = Clock::monotonicMillis() + std::max (0, timeoutMs);
-    for (;;)
+    const auto waited = SocketWait::until (descriptor, SocketWait::Direction::read, deadline, stop, waitSliceMs);
+    switch (waited.outcome)
     {
-        if (stopRequested (stop))
-            return Result::stopped;
-
-        const auto left = deadline - Clock::monotonicMillis();
-        if (left <= 0)
-            return Result::timedOut;
-
-        pollfd entry { static_cast<int> (descriptor), POLLIN, 0 };
-        const int ready = ::poll (&entry, 1, static_cast<int> (std::min<std::int64_t> (left, waitSliceMs)));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready < 0)
-            return fail (Result::receiveFailed, errno);
-        if (ready == 0)
-            continue;
-        if ((entry.revents & POLLIN) != 0)
-            return Result::ok;
-        return fail (Result::receiveFailed, EIO);
+        case SocketWait::Outcome::ready:
+            return waited.readyAsAsked ? Result::ok : fail (Result::receiveFailed, EIO);
+        case SocketWait::Outcome::timedOut: return Result::timedOut;
+        case SocketWait::Outcome::stopped:  return Result::stopped;
+        case SocketWait::Outcome::failed:   break;
     }
+    return fail (Result::receiveFailed, waited.error);
 }
 
 UdpSocket::Result UdpSocket::receive (std::string& bytes, std::size_t maxBytes, std::uint32_t& senderHostOrder)

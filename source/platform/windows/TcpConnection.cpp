@@ -1,12 +1,12 @@
 #include "platform/TcpConnection.h"
 
+#include "platform/Clock.h"
 #include "platform/Ipv4Address.h"
 #include "platform/StopSignal.h"
 #include "platform/windows/WindowsHeaders.h"
 #include "platform/windows/WinsockSession.h"
 
 #include <algorithm>
-#include <chrono>
 
 namespace QRV::Platform
 {
@@ -16,15 +16,9 @@ namespace
     // select could watch, so waits that can be stopped go in slices this long.
     constexpr int stopCheckSliceMs = 10;
 
-    std::int64_t nowMs()
-    {
-        using namespace std::chrono;
-        return duration_cast<milliseconds> (steady_clock::now().time_since_epoch()).count();
-    }
-
     std::int64_t deadlineAfter (int milliseconds)
     {
-        return nowMs() + std::max (0, milliseconds);
+        return Clock::monotonicMillis() + std::max (0, milliseconds);
     }
 
     SOCKET handleOf (std::intptr_t descriptor) { return static_cast<SOCKET> (descriptor); }
@@ -94,7 +88,7 @@ TcpConnection::Result TcpConnection::connect (const std::string& address, int po
     if (error != WSAEWOULDBLOCK && error != WSAEINPROGRESS)
         return fail (Result::refused, error);
 
-    switch (waitUntil (POLLOUT, deadline, stop))
+    switch (waitUntil (SocketWait::Direction::write, deadline, stop))
     {
         case Wait::ready:    return connectionResult();
         case Wait::timedOut: return fail (Result::timedOut, WSAETIMEDOUT);
@@ -147,7 +141,7 @@ TcpConnection::Result TcpConnection::send (const std::string& bytes, int timeout
             return Result::sendFailed;
         }
 
-        switch (waitUntil (POLLOUT, deadline, stop))
+        switch (waitUntil (SocketWait::Direction::write, deadline, stop))
         {
             case Wait::ready:    break;
             case Wait::timedOut: errorNumber = WSAETIMEDOUT; return Result::timedOut;
@@ -177,7 +171,7 @@ TcpConnection::Result TcpConnection::readUntilClosed (std::string& received, con
             return Result::limitReached;
 
         const auto idleDeadline = std::min (deadlineAfter (limits.idleMs), overallDeadline);
-        switch (waitUntil (POLLIN, idleDeadline, stop))
+        switch (waitUntil (SocketWait::Direction::read, idleDeadline, stop))
         {
             case Wait::ready:    break;
             case Wait::timedOut: errorNumber = WSAETIMEDOUT; return Result::timedOut;
@@ -215,44 +209,20 @@ void TcpConnection::close()
     socketLayer.reset();
 }
 
-TcpConnection::Wait TcpConnection::waitUntil (short events, std::int64_t deadlineMs, const StopSignal* stop)
+TcpConnection::Wait TcpConnection::waitUntil (SocketWait::Direction direction, std::int64_t deadlineMs,
+                                              const StopSignal* stop)
 {
-    // select rather than WSAPoll: WSAPoll on Windows before 10 (2004) never
-    // reports a refused connect. Windows' fd_set holds socket handles, not
-    // bit positions, so large handle values are no trap here.
-    const auto handle = handleOf (descriptor);
-    for (;;)
+    const auto waited = SocketWait::until (static_cast<std::intptr_t> (descriptor), direction, deadlineMs, stop,
+                                           stopCheckSliceMs);
+    switch (waited.outcome)
     {
-        if (stop != nullptr && stop->isStopRequested())
-            return Wait::stopped;
-
-        const auto remaining = std::max<std::int64_t> (0, deadlineMs - nowMs());
-        const auto slice = stop != nullptr ? std::min<std::int64_t> (remaining, stopCheckSliceMs) : remaining;
-
-        fd_set watched;
-        fd_set failures;
-        FD_ZERO (&watched);
-        FD_ZERO (&failures);
-        FD_SET (handle, &watched);
-        FD_SET (handle, &failures);
-        timeval timeout { static_cast<long> (slice / 1000), static_cast<long> ((slice % 1000) * 1000) };
-
-        const bool writing = (events & POLLOUT) != 0;
-        const int ready = ::select (0, writing ? nullptr : &watched, writing ? &watched : nullptr, &failures, &timeout);
-        if (ready == SOCKET_ERROR)
-        {
-            errorNumber = ::WSAGetLastError();
-            return Wait::failed;
-        }
-
-        // A failed connect lands in the exception set; for a read, what
-        // reset the connection shows when recv is called.
-        if (ready > 0)
-            return Wait::ready;
-
-        if (remaining == 0)
-            return Wait::timedOut;
+        case SocketWait::Outcome::ready:    return Wait::ready;
+        case SocketWait::Outcome::timedOut: return Wait::timedOut;
+        case SocketWait::Outcome::stopped:  return Wait::stopped;
+        case SocketWait::Outcome::failed:   break;
     }
+    errorNumber = waited.error;
+    return Wait::failed;
 }
 
 TcpConnection::Result TcpConnection::fail (Result result, int error)

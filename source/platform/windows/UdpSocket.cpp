@@ -1,6 +1,7 @@
 #include "platform/UdpSocket.h"
 
 #include "platform/Clock.h"
+#include "platform/SocketWait.h"
 #include "platform/StopSignal.h"
 #include "platform/windows/WindowsHeaders.h"
 #include "platform/windows/WinsockSession.h"
@@ -154,27 +155,15 @@ UdpSocket::Result UdpSocket::waitReadable (int timeoutMs, const StopSignal* stop
         return fail (Result::notOpen, WSAENOTSOCK);
 
     const auto deadline = Clock::monotonicMillis() + std::max (0, timeoutMs);
-    for (;;)
+    const auto waited = SocketWait::until (descriptor, SocketWait::Direction::read, deadline, stop, waitSliceMs);
+    switch (waited.outcome)
     {
-        if (stopRequested (stop))
-            return Result::stopped;
-
-        const auto left = deadline - Clock::monotonicMillis();
-        if (left <= 0)
-            return Result::timedOut;
-
-        const auto slice = std::min<std::int64_t> (left, waitSliceMs);
-        fd_set readable;
-        FD_ZERO (&readable);
-        FD_SET (handleOf (descriptor), &readable);
-        timeval timeout { 0, static_cast<long> (slice * 1000) };
-
-        const int ready = ::select (0, &readable, nullptr, nullptr, &timeout);
-        if (ready == SOCKET_ERROR)
-            return fail (Result::receiveFailed, ::WSAGetLastError());
-        if (ready > 0)
-            return Result::ok;
+        case SocketWait::Outcome::ready:    return Result::ok;
+        case SocketWait::Outcome::timedOut: return Result::timedOut;
+        case SocketWait::Outcome::stopped:  return Result::stopped;
+        case SocketWait::Outcome::failed:   break;
     }
+    return fail (Result::receiveFailed, waited.error);
 }
 
 UdpSocket::Result UdpSocket::receive (std::string& bytes, std::size_t maxBytes, std::uint32_t& senderHostOrder)
