@@ -1,5 +1,8 @@
 #include "gui/ImageManager.h"
 
+#include "gui/PngDecoder.h"
+#include "link/DiagnosticLog.h"
+
 #include <QrvAssets.h>
 
 #include <algorithm>
@@ -21,6 +24,49 @@ juce::int64 cacheKey (const ImageManager::EmbeddedPicture& picture)
     return (juce::int64) (juce::pointer_sized_int) picture.data;
 }
 
+// Pictures that don't decode are logged in the product's folder: the editor
+// draws nothing in their place and shows no message.
+constexpr int undecodablePictureLevel = 301;
+constexpr const char* logSubfolder = "Velmora";
+
+void logUndecodable (const ImageManager::EmbeddedPicture& picture, const juce::String& problem)
+{
+    QRV::writeLogLine (undecodablePictureLevel,
+                       "Embedded picture of " + juce::String (picture.size) + " bytes not decoded: " + problem, __FILE__,
+                       __LINE__, logSubfolder);
+}
+
+// Our own decoder for the kinds of file the asset generator writes, JUCE's
+// loader for anything else. Safe on any thread.
+juce::Image decodePicture (const ImageManager::EmbeddedPicture& picture)
+{
+    auto result = PngDecoder::decode (picture.data, picture.size > 0 ? (size_t) picture.size : 0);
+    if (result.outcome == PngDecoder::Outcome::broken)
+    {
+        logUndecodable (picture, result.problem);
+        return {};
+    }
+    if (result.outcome == PngDecoder::Outcome::decoded)
+        return result.image;
+
+    auto image = juce::ImageFileFormat::loadFrom (picture.data, picture.size > 0 ? (size_t) picture.size : 0);
+    if (image.isNull())
+        logUndecodable (picture, "not a picture JUCE's loaders can read");
+    return image;
+}
+
+// The cached picture, or a freshly decoded one that the cache then keeps.
+juce::Image cachedOrDecoded (const ImageManager::EmbeddedPicture& picture)
+{
+    auto image = juce::ImageCache::getFromHashCode (cacheKey (picture));
+    if (image.isNull())
+    {
+        image = decodePicture (picture);
+        juce::ImageCache::addImageToCache (image, cacheKey (picture));
+    }
+    return image;
+}
+
 // Puts every picture into the image cache and returns once all are in. The
 // ones not there yet are decoded by a few threads of this call, largest
 // first, so the wait is about that of the largest picture; they are added to
@@ -37,7 +83,7 @@ void decodeIntoCache (const std::vector<ImageManager::EmbeddedPicture>& pictures
     std::atomic<size_t> next { 0 };
     const auto decodeWhatIsLeft = [&] {
         for (auto i = next++; i < missing.size(); i = next++)
-            decoded[i] = juce::ImageFileFormat::loadFrom (missing[i].data, (size_t) missing[i].size);
+            decoded[i] = decodePicture (missing[i]);
     };
     const auto threads = std::min<size_t> (missing.size(), std::clamp (std::thread::hardware_concurrency(), 2u, 8u));
     std::vector<std::thread> workers;
@@ -72,7 +118,7 @@ ImageManager::~ImageManager() = default;
 
 std::unique_ptr<juce::Image> ImageManager::loadEmbedded (const char* data, int size)
 {
-    return std::make_unique<juce::Image> (juce::ImageCache::getFromMemory (data, size));
+    return std::make_unique<juce::Image> (cachedOrDecoded ({ data, size }));
 }
 
 std::unique_ptr<juce::Image> ImageManager::loadEmbedded (EmbeddedPicture picture)

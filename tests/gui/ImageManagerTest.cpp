@@ -214,8 +214,10 @@ TEST (ImageManager, PicturesDecodedTogetherMatchThoseDecodedInTurn)
         ASSERT_EQ (decoded.getFormat(), inTurn.getFormat()) << what;
         const juce::Image::BitmapData a (decoded, juce::Image::BitmapData::readOnly);
         const juce::Image::BitmapData b (inTurn, juce::Image::BitmapData::readOnly);
+        // The pixels of a row, not the padding after them: JUCE's loader leaves that as the allocator gave it.
+        const auto rowBytes = (size_t) (a.pixelStride * decoded.getWidth());
         for (int y = 0; y < decoded.getHeight(); y += 97)
-            EXPECT_EQ (std::memcmp (a.getLinePointer (y), b.getLinePointer (y), (size_t) a.lineStride), 0) << what << " row " << y;
+            EXPECT_EQ (std::memcmp (a.getLinePointer (y), b.getLinePointer (y), rowBytes), 0) << what << " row " << y;
     };
     expectSame (*images.knobStripImage, QrvAssets::knob_strip_png, QrvAssets::knob_strip_pngSize, "knob strip");
     expectSame (*images.switchLitImage, QrvAssets::switch_lit_png, QrvAssets::switch_lit_pngSize, "lit lamp");
