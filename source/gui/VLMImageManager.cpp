@@ -101,6 +101,14 @@ VLMImageManager::VLMImageManager (bool greenStyle, int firstMeterFace)
 
 VLMImageManager::~VLMImageManager() = default;
 
+std::vector<ImageManager::EmbeddedPicture> VLMImageManager::firstPaintPictures (bool green, int meterFace)
+{
+    auto pictures = commonPictures();
+    const auto own = neededAtOnce (green, meterFace);
+    pictures.insert (pictures.end(), own.begin(), own.end());
+    return pictures;
+}
+
 juce::Image* VLMImageManager::getBackgroundForStyle (bool green)
 {
     auto& background = backgrounds[green ? greenStyle : blueStyle];

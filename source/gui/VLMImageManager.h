@@ -20,6 +20,11 @@ public:
     VLMImageManager (bool greenStyle, int firstMeterFace);
     ~VLMImageManager() override;
 
+    // Every picture the second constructor decodes at once: an editor may
+    // start decoding them earlier (PictureDecodeBatch), and the constructor
+    // then finds them in the image cache.
+    static std::vector<EmbeddedPicture> firstPaintPictures (bool green, int meterFace);
+
     juce::Image* getBackgroundForStyle (bool green);
     juce::Image* getBackgroundImage() override;
     juce::Image* getMeterImage (int index) const override;
