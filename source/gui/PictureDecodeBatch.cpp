@@ -20,9 +20,14 @@ void logUndecodable (const PictureDecodeBatch::EmbeddedPicture& picture, const j
                        __LINE__, logSubfolder);
 }
 
+// The largest picture (the knob strip) takes one worker and everything else
+// fits beside it on the other. Decoding is bound by page faults and memory
+// bandwidth: measured, more workers made the first editor slower.
+constexpr size_t maxWorkers = 2;
+
 size_t workerCount (size_t pictures)
 {
-    return std::min<size_t> (pictures, std::clamp (std::thread::hardware_concurrency(), 2u, 8u));
+    return std::min (pictures, maxWorkers);
 }
 } // namespace
 

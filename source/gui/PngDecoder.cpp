@@ -383,15 +383,9 @@ void storeRow (const std::uint8_t* source, std::uint8_t* destination, int pixelS
 }
 
 //==============================================================================
-struct Inflated
-{
-    std::unique_ptr<std::uint8_t[]> bytes;
-    juce::String problem;
-};
-
-// The whole stream at once, into a buffer of exactly the size the header
-// gives; more or less data than that is an error.
-Inflated inflate (const Parts& parts, std::size_t expectedBytes)
+// The whole stream at once, into exactly `expectedBytes`; more or less data
+// than that is an error. Gives the problem, or nothing.
+juce::String inflateInto (const Parts& parts, std::uint8_t* destination, std::size_t expectedBytes)
 {
     // One chunk is inflated where it lies; several are joined first.
     std::vector<std::uint8_t> joined;
@@ -404,30 +398,27 @@ Inflated inflate (const Parts& parts, std::size_t expectedBytes)
         stream = joined.data();
     }
 
-    Inflated result;
-    result.bytes.reset (new (std::nothrow) std::uint8_t[std::max<std::size_t> (expectedBytes, 1)]);
     auto* decompressor = libdeflate_alloc_decompressor();
-    if (result.bytes == nullptr || decompressor == nullptr)
-    {
-        libdeflate_free_decompressor (decompressor);
-        result.bytes.reset();
-        result.problem = "no memory to inflate " + juce::String ((juce::int64) expectedBytes) + " bytes";
-        return result;
-    }
-    QRV::Platform::LargePages::advise (result.bytes.get(), expectedBytes);
-
+    if (decompressor == nullptr)
+        return "no memory for the decompressor";
     std::size_t produced = 0;
-    const auto status = libdeflate_zlib_decompress (decompressor, stream, parts.compressedBytes, result.bytes.get(),
+    const auto status = libdeflate_zlib_decompress (decompressor, stream, parts.compressedBytes, destination,
                                                      expectedBytes, &produced);
     libdeflate_free_decompressor (decompressor);
-    if (status != LIBDEFLATE_SUCCESS || produced != expectedBytes)
-    {
-        result.bytes.reset();
-        result.problem = status == LIBDEFLATE_BAD_DATA              ? "the compressed pixels are damaged"
-                         : status == LIBDEFLATE_INSUFFICIENT_SPACE ? "more pixel data than the header says"
-                                                                   : "less pixel data than the header says";
-    }
-    return result;
+    if (status == LIBDEFLATE_SUCCESS && produced == expectedBytes)
+        return {};
+    return status == LIBDEFLATE_BAD_DATA              ? "the compressed pixels are damaged"
+           : status == LIBDEFLATE_INSUFFICIENT_SPACE ? "more pixel data than the header says"
+                                                     : "less pixel data than the header says";
+}
+
+// A buffer of fresh pages, advised onto large ones; null without memory.
+std::unique_ptr<std::uint8_t[]> freshBuffer (std::size_t bytes)
+{
+    std::unique_ptr<std::uint8_t[]> buffer (new (std::nothrow) std::uint8_t[std::max<std::size_t> (bytes, 1)]);
+    if (buffer != nullptr)
+        QRV::Platform::LargePages::advise (buffer.get(), bytes);
+    return buffer;
 }
 
 // The row filter types of a file of another kind: each must be one of the five.
@@ -440,35 +431,104 @@ juce::String checkFilterTypes (const std::vector<RowSet>& sets, const std::uint8
     return {};
 }
 
-Result makeImage (const Header& header, std::uint8_t* inflated)
+//==============================================================================
+// An image's pixels in the buffer the file was inflated into, laid out as
+// JUCE's software images are. Each fresh page costs a fault, so a picture
+// of tens of megabytes touches one full-size buffer instead of two.
+class InflatedPixelData : public juce::ImagePixelData
 {
+public:
+    InflatedPixelData (juce::Image::PixelFormat format, int w, int h, std::unique_ptr<std::uint8_t[]> pixels)
+        : ImagePixelData (format, w, h), buffer (std::move (pixels)), pixelStride (strideOf (format)),
+          lineStride (lineStrideOf (format, w))
+    {
+    }
+
+    static int strideOf (juce::Image::PixelFormat format) { return format == juce::Image::RGB ? 3 : 4; }
+    static int lineStrideOf (juce::Image::PixelFormat format, int w) { return (strideOf (format) * w + 3) & ~3; }
+
+    std::unique_ptr<juce::LowLevelGraphicsContext> createLowLevelContext() override
+    {
+        sendDataChangeMessage();
+        return std::make_unique<juce::LowLevelGraphicsSoftwareRenderer> (juce::Image (juce::ImagePixelData::Ptr (*this)));
+    }
+
+    void initialiseBitmapData (juce::Image::BitmapData& bitmap, int x, int y,
+                               juce::Image::BitmapData::ReadWriteMode mode) override
+    {
+        const auto offset = (size_t) x * (size_t) pixelStride + (size_t) y * (size_t) lineStride;
+        bitmap.data = buffer.get() + offset;
+        bitmap.size = (size_t) height * (size_t) lineStride - offset;
+        bitmap.pixelFormat = pixelFormat;
+        bitmap.lineStride = lineStride;
+        bitmap.pixelStride = pixelStride;
+        if (mode != juce::Image::BitmapData::readOnly)
+            sendDataChangeMessage();
+    }
+
+    // A copy is an ordinary software image.
+    juce::ImagePixelData::Ptr clone() override
+    {
+        auto copy = juce::SoftwareImageType().create (pixelFormat, width, height, false);
+        const juce::Image image (copy);
+        const juce::Image::BitmapData destination (image, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < height; ++y)
+            std::memcpy (destination.getLinePointer (y), buffer.get() + (size_t) y * (size_t) lineStride,
+                         (size_t) lineStride);
+        return copy;
+    }
+
+    std::unique_ptr<juce::ImageType> createType() const override { return std::make_unique<juce::SoftwareImageType>(); }
+
+private:
+    std::unique_ptr<std::uint8_t[]> buffer;
+    const int pixelStride, lineStride;
+};
+
+// Inflates a file of our kind and undoes its filters into the image it
+// becomes, in the same buffer. Image row y starts at y x lineStride and
+// inflated row y (filter byte included) at offset + y x inflatedStride;
+// the offset puts the inflated rows far enough back that writing image row
+// y never reaches inflated row y + 1. Each inflated row is copied out
+// before its image row is written.
+Result decodeOurKind (const Parts& parts)
+{
+    const auto& header = parts.header;
     const auto width = (int) header.width;
     const auto height = (int) header.height;
     const auto hasAlpha = header.hasAlpha();
-    // As JUCE's loader makes it, down to the property it sets.
-    juce::Image image (hasAlpha ? juce::Image::ARGB : juce::Image::RGB, width, height, hasAlpha);
-    image.getProperties()->set ("originalImageHadAlpha", image.hasAlphaChannel());
-    if (image.hasAlphaChannel() != hasAlpha)
-        return otherKind(); // an image type of another pixel layout: JUCE's loader copes
+    const auto format = hasAlpha ? juce::Image::ARGB : juce::Image::RGB;
+    const auto rowBytes = (std::size_t) InflatedPixelData::strideOf (format) * header.width;
+    const auto inflatedStride = rowBytes + 1;
+    const auto lineStride = (std::size_t) InflatedPixelData::lineStrideOf (format, width);
+    const auto stride = std::max (lineStride, inflatedStride);
+    const auto rows = (std::size_t) height;
+    const auto offset = rows * (stride - inflatedStride);
 
-    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
-    QRV::Platform::LargePages::advise (pixels.data, (std::size_t) pixels.lineStride * (std::size_t) height);
+    auto buffer = freshBuffer (rows * stride);
+    if (buffer == nullptr)
+        return broken ("no memory for " + juce::String ((juce::int64) (rows * stride)) + " bytes");
+    const auto problem = inflateInto (parts, buffer.get() + offset, rows * inflatedStride);
+    if (problem.isNotEmpty())
+        return broken (problem);
 
-    const auto rowBytes = (std::size_t) header.width * (hasAlpha ? 4u : 3u);
-    const std::vector<std::uint8_t> zeros (rowBytes, 0);
-    const std::uint8_t* previous = zeros.data();
-    for (int y = 0; y < height; ++y)
+    std::vector<std::uint8_t> current (inflatedStride), previous (inflatedStride, 0);
+    for (std::size_t y = 0; y < rows; ++y)
     {
-        auto* row = inflated + (std::size_t) y * (rowBytes + 1);
-        const int filterType = row[0];
-        auto* values = row + 1;
-        const bool undone = hasAlpha ? unfilterRow<4> (filterType, values, previous, rowBytes)
-                                     : unfilterRow<3> (filterType, values, previous, rowBytes);
+        std::memcpy (current.data(), buffer.get() + offset + y * inflatedStride, inflatedStride);
+        const int filterType = current[0];
+        const bool undone = hasAlpha ? unfilterRow<4> (filterType, current.data() + 1, previous.data() + 1, rowBytes)
+                                     : unfilterRow<3> (filterType, current.data() + 1, previous.data() + 1, rowBytes);
         if (! undone)
-            return broken ("row " + juce::String (y) + " has the unknown filter " + juce::String (filterType));
-        storeRow (values, pixels.getLinePointer (y), pixels.pixelStride, pixels.lineStride, header.width, hasAlpha);
-        previous = values;
+            return broken ("row " + juce::String ((juce::int64) y) + " has the unknown filter " + juce::String (filterType));
+        storeRow (current.data() + 1, buffer.get() + y * lineStride, InflatedPixelData::strideOf (format),
+                  (int) lineStride, header.width, hasAlpha);
+        std::swap (current, previous);
     }
+
+    juce::Image image (juce::ImagePixelData::Ptr (new InflatedPixelData (format, width, height, std::move (buffer))));
+    // As JUCE's loader makes it, down to the property it sets.
+    image.getProperties()->set ("originalImageHadAlpha", hasAlpha);
     return { Outcome::decoded, image, {} };
 }
 
@@ -478,16 +538,17 @@ Result decodePixels (const Parts& parts)
     const auto expected = inflatedBytes (sets);
     if (expected > maxPixelBytes)
         return broken ("refused size " + juce::String (parts.header.width) + " x " + juce::String (parts.header.height));
-
-    const auto inflated = inflate (parts, (std::size_t) expected);
-    if (inflated.bytes == nullptr)
-        return broken (inflated.problem);
     if (parts.header.isOurKind() && ! parts.paletteOrTransparency)
-        return makeImage (parts.header, inflated.bytes.get());
+        return decodeOurKind (parts);
 
     // Transparency, palettes, other depths: JUCE's loader decides what
     // they mean, once the pixel data is known to be whole.
-    const auto problem = checkFilterTypes (sets, inflated.bytes.get());
+    const auto inflated = freshBuffer ((std::size_t) expected);
+    if (inflated == nullptr)
+        return broken ("no memory for " + juce::String ((juce::int64) expected) + " bytes");
+    auto problem = inflateInto (parts, inflated.get(), (std::size_t) expected);
+    if (problem.isEmpty())
+        problem = checkFilterTypes (sets, inflated.get());
     return problem.isEmpty() ? otherKind() : broken (problem);
 }
 #endif

@@ -418,6 +418,52 @@ INSTANTIATE_TEST_SUITE_P (PngDecoder, MadeFiles,
         FileCase { "interlaced", [] { return interlacedFile(); }, Outcome::otherKind },
         FileCase { "RGB with a transparent colour", [] { return transparentColourFile(); }, Outcome::otherKind }));
 
+// Made files of our kinds decode as JUCE's loader decodes them: every filter
+// type, and RGB rows of every length modulo four (the image's rows are
+// padded to four bytes, the file's are not).
+struct PixelCase
+{
+    const char* name;
+    int width, colourType;
+};
+
+void PrintTo (const PixelCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class MadePictures : public ::testing::TestWithParam<PixelCase>
+{
+};
+
+TEST_P (MadePictures, DecodeToThePixelsOfJucesLoader)
+{
+    if (! PngDecoder::isAvailable())
+        GTEST_SKIP() << "built without libdeflate";
+
+    const auto& c = GetParam();
+    constexpr int height = 11;
+    const auto bytesPerRow = (size_t) c.width * (c.colourType == 6 ? 4 : 3);
+    Bytes raw;
+    for (int y = 0; y < height; ++y)
+    {
+        const auto row = rows (bytesPerRow, 1, (std::uint8_t) (y % 5));
+        raw.insert (raw.end(), row.begin(), row.end());
+        for (size_t x = 1; x <= bytesPerRow; ++x)
+            raw[raw.size() - x] = (std::uint8_t) (raw[raw.size() - x] * (y + 3) + (x % 4 == 0 ? 0x90 : 0));
+    }
+    const auto file = pngFile ({ header ((std::uint32_t) c.width, height, 8, c.colourType), pixels (raw), end });
+    const auto ours = PngDecoder::decode (file.data(), file.size());
+    ASSERT_EQ (ours.outcome, Outcome::decoded) << ours.problem;
+    expectSamePixels (ours.image, juce::ImageFileFormat::loadFrom (file.data(), file.size()), c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P (PngDecoder, MadePictures,
+                          ::testing::Values (PixelCase { "RGBA 7 wide", 7, 6 }, PixelCase { "RGBA 1 wide", 1, 6 },
+                                             PixelCase { "RGB 4 wide", 4, 2 }, PixelCase { "RGB 5 wide", 5, 2 },
+                                             PixelCase { "RGB 6 wide", 6, 2 }, PixelCase { "RGB 7 wide", 7, 2 },
+                                             PixelCase { "RGB 1 wide", 1, 2 }));
+
 //==============================================================================
 // The image set's way in, open to a test.
 struct ImageSetLoader : VLMImageManager
