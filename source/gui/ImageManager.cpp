@@ -44,12 +44,12 @@ std::vector<ImageManager::EmbeddedPicture> ImageManager::commonPictures()
              { QrvAssets::switch_unlit_png, QrvAssets::switch_unlit_pngSize } };
 }
 
-std::unique_ptr<juce::Image> ImageManager::loadEmbedded (const char* data, int size)
+std::unique_ptr<juce::Image> ImageManager::loadEmbedded (const char* data, int size, int reduction)
 {
-    return std::make_unique<juce::Image> (cachedOrDecoded ({ data, size }));
+    return std::make_unique<juce::Image> (cachedOrDecoded ({ data, size, reduction }));
 }
 
 std::unique_ptr<juce::Image> ImageManager::loadEmbedded (EmbeddedPicture picture)
 {
-    return loadEmbedded (picture.data, picture.size);
+    return loadEmbedded (picture.data, picture.size, picture.reduction);
 }

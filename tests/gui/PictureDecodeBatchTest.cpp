@@ -67,3 +67,65 @@ TEST (PictureDecodeBatch, KeepsPicturesAlreadyCached)
     batch.finish();
     EXPECT_EQ (cached (face (7)).getPixelData(), before.getPixelData());
 }
+
+// Halving: each pixel the rounded mean of its 2 x 2 block; at an odd edge the
+// block repeats its last column or row.
+struct HalvingCase
+{
+    const char* name;
+    juce::Image::PixelFormat format;
+    int width, height;
+    int reduction;
+    int expectedWidth, expectedHeight;
+};
+
+void PrintTo (const HalvingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Halving : public ::testing::TestWithParam<HalvingCase>
+{
+};
+
+TEST_P (Halving, AveragesBlocksOfTwoByTwo)
+{
+    const auto& c = GetParam();
+    juce::Image picture (c.format, c.width, c.height, true);
+    // Channel value 10 x + 40 y + channel, below 256 for these sizes.
+    {
+        const juce::Image::BitmapData pixels (picture, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                for (int ch = 0; ch < pixels.pixelStride; ++ch)
+                    pixels.getPixelPointer (x, y)[ch] = (juce::uint8) (10 * x + 40 * y + ch);
+    }
+    const auto half = PictureDecodeBatch::reduced (picture, c.reduction);
+    ASSERT_EQ (half.getWidth(), c.expectedWidth);
+    ASSERT_EQ (half.getHeight(), c.expectedHeight);
+    ASSERT_EQ (half.getFormat(), c.format);
+    if (c.reduction != 2)
+    {
+        EXPECT_EQ (half.getPixelData(), picture.getPixelData());
+        return;
+    }
+
+    const juce::Image::BitmapData source (picture, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData target (half, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < half.getHeight(); ++y)
+        for (int x = 0; x < half.getWidth(); ++x)
+            for (int ch = 0; ch < source.pixelStride; ++ch)
+            {
+                const int x1 = std::min (2 * x + 1, c.width - 1), y1 = std::min (2 * y + 1, c.height - 1);
+                const int sum = source.getPixelPointer (2 * x, 2 * y)[ch] + source.getPixelPointer (x1, 2 * y)[ch]
+                                + source.getPixelPointer (2 * x, y1)[ch] + source.getPixelPointer (x1, y1)[ch];
+                EXPECT_EQ (target.getPixelPointer (x, y)[ch], (sum + 2) / 4) << x << ", " << y << " channel " << ch;
+            }
+}
+
+INSTANTIATE_TEST_SUITE_P (PictureDecodeBatch, Halving,
+                          ::testing::Values (HalvingCase { "RGB, even", juce::Image::RGB, 4, 2, 2, 2, 1 },
+                                             HalvingCase { "RGB, odd", juce::Image::RGB, 5, 3, 2, 3, 2 },
+                                             HalvingCase { "ARGB, odd width", juce::Image::ARGB, 3, 4, 2, 2, 2 },
+                                             HalvingCase { "one pixel", juce::Image::RGB, 1, 1, 2, 1, 1 },
+                                             HalvingCase { "no reduction", juce::Image::RGB, 5, 3, 1, 5, 3 }));
