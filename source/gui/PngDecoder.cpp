@@ -6,6 +6,15 @@
  #include <libdeflate.h>
 #endif
 
+// Four-byte pixels a step at a time where SSE2 is there (every x86-64) and
+// JUCE keeps ARGB pixels as B, G, R, A bytes.
+#if defined(__SSE2__) && ! JUCE_ANDROID && ! JUCE_BIG_ENDIAN
+ #define QRV_PNG_SSE2 1
+ #include <emmintrin.h>
+#else
+ #define QRV_PNG_SSE2 0
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -304,6 +313,9 @@ Parts takeApart (const std::uint8_t* bytes, std::size_t size)
 
 #if QRV_HAVE_LIBDEFLATE
 //==============================================================================
+template <int bytesPerPixel>
+bool unfilterRow (int filterType, std::uint8_t* row, const std::uint8_t* previous, std::size_t length);
+
 // Undoing the five row filters on one row in place; `previous` is the row
 // above, already undone (zeros above the first row).
 int paethPredictor (int left, int above, int aboveLeft)
@@ -317,7 +329,7 @@ int paethPredictor (int left, int above, int aboveLeft)
 }
 
 template <int bytesPerPixel>
-bool unfilterRow (int filterType, std::uint8_t* row, const std::uint8_t* previous, std::size_t length)
+bool unfilterRowOneByteAtATime (int filterType, std::uint8_t* row, const std::uint8_t* previous, std::size_t length)
 {
     constexpr auto bpp = (std::size_t) bytesPerPixel;
     switch (filterType)
@@ -359,6 +371,143 @@ bool unfilterRow (int filterType, std::uint8_t* row, const std::uint8_t* previou
     }
 }
 
+#if QRV_PNG_SSE2
+// The filters whose value depends on the pixel to the left, for four-byte
+// pixels: one pixel at a time in a register, the four channels together.
+namespace Sse2
+{
+__m128i load (const std::uint8_t* pixel)
+{
+    int value;
+    std::memcpy (&value, pixel, 4);
+    return _mm_cvtsi32_si128 (value);
+}
+
+void store (std::uint8_t* pixel, __m128i value)
+{
+    const int bytes = _mm_cvtsi128_si32 (value);
+    std::memcpy (pixel, &bytes, 4);
+}
+
+__m128i absolute (__m128i value)
+{
+    return _mm_max_epi16 (value, _mm_sub_epi16 (_mm_setzero_si128(), value));
+}
+
+__m128i choose (__m128i mask, __m128i ifSet, __m128i otherwise)
+{
+    return _mm_or_si128 (_mm_and_si128 (mask, ifSet), _mm_andnot_si128 (mask, otherwise));
+}
+
+void undoSub (std::uint8_t* row, std::size_t length)
+{
+    auto left = _mm_setzero_si128();
+    for (std::size_t i = 0; i < length; i += 4)
+    {
+        left = _mm_add_epi8 (left, load (row + i));
+        store (row + i, left);
+    }
+}
+
+void undoAverage (std::uint8_t* row, const std::uint8_t* previous, std::size_t length)
+{
+    const auto one = _mm_set1_epi8 (1);
+    auto left = _mm_setzero_si128();
+    for (std::size_t i = 0; i < length; i += 4)
+    {
+        const auto above = load (previous + i);
+        // The rounded-up mean, less the half it rounded up by.
+        const auto mean = _mm_sub_epi8 (_mm_avg_epu8 (left, above), _mm_and_si128 (_mm_xor_si128 (left, above), one));
+        left = _mm_add_epi8 (load (row + i), mean);
+        store (row + i, left);
+    }
+}
+
+// In 16-bit lanes: the distances are those of paethPredictor, and the
+// smallest one picks left, above or upper-left in that order of preference.
+void undoPaeth (std::uint8_t* row, const std::uint8_t* previous, std::size_t length)
+{
+    const auto zero = _mm_setzero_si128();
+    const auto lowByte = _mm_set1_epi16 (0xff);
+    auto left = zero, aboveLeft = zero;
+    for (std::size_t i = 0; i < length; i += 4)
+    {
+        const auto above = _mm_unpacklo_epi8 (load (previous + i), zero);
+        const auto value = _mm_unpacklo_epi8 (load (row + i), zero);
+        auto distanceLeft = _mm_sub_epi16 (above, aboveLeft);
+        auto distanceAbove = _mm_sub_epi16 (left, aboveLeft);
+        auto distanceAboveLeft = _mm_add_epi16 (distanceLeft, distanceAbove);
+        distanceLeft = absolute (distanceLeft);
+        distanceAbove = absolute (distanceAbove);
+        distanceAboveLeft = absolute (distanceAboveLeft);
+        const auto smallest = _mm_min_epi16 (distanceAboveLeft, _mm_min_epi16 (distanceLeft, distanceAbove));
+        const auto predictor = choose (_mm_cmpeq_epi16 (smallest, distanceLeft), left,
+                                       choose (_mm_cmpeq_epi16 (smallest, distanceAbove), above, aboveLeft));
+        left = _mm_and_si128 (_mm_add_epi16 (value, predictor), lowByte);
+        store (row + i, _mm_packus_epi16 (left, left));
+        aboveLeft = above;
+    }
+}
+
+// Four R, G, B, A pixels into premultiplied B, G, R, A as
+// juce::PixelARGB::premultiply makes them: (c * a + 0x7f) >> 8, except
+// that an opaque pixel keeps its values. Returns how many are left over.
+std::uint32_t storeArgb (const std::uint8_t* source, std::uint8_t* destination, std::uint32_t width)
+{
+    const auto zero = _mm_setzero_si128();
+    const auto rounding = _mm_set1_epi16 (0x7f);
+    const auto opaque = _mm_set1_epi16 (0xff);
+    const auto alphaLanes = _mm_set_epi16 (-1, 0, 0, 0, -1, 0, 0, 0);
+    const auto convert = [&] (__m128i twoPixels) {
+        const auto alpha = _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (twoPixels, 0xff), 0xff);
+        const auto scaled = _mm_srli_epi16 (_mm_add_epi16 (_mm_mullo_epi16 (twoPixels, alpha), rounding), 8);
+        const auto kept = choose (_mm_or_si128 (_mm_cmpeq_epi16 (alpha, opaque), alphaLanes), twoPixels, scaled);
+        return _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (kept, _MM_SHUFFLE (3, 0, 1, 2)), _MM_SHUFFLE (3, 0, 1, 2));
+    };
+    std::uint32_t x = 0;
+    for (; x + 4 <= width; x += 4, source += 16, destination += 16)
+    {
+        const auto pixels = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (source));
+        const auto result = _mm_packus_epi16 (convert (_mm_unpacklo_epi8 (pixels, zero)),
+                                              convert (_mm_unpackhi_epi8 (pixels, zero)));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (destination), result);
+    }
+    return width - x;
+}
+} // namespace Sse2
+
+template <>
+bool unfilterRow<4> (int filterType, std::uint8_t* row, const std::uint8_t* previous, std::size_t length)
+{
+    switch (filterType)
+    {
+        case 1:
+            Sse2::undoSub (row, length);
+            return true;
+        case 3:
+            Sse2::undoAverage (row, previous, length);
+            return true;
+        case 4:
+            Sse2::undoPaeth (row, previous, length);
+            return true;
+        default:
+            return unfilterRowOneByteAtATime<4> (filterType, row, previous, length);
+    }
+}
+#else
+template <>
+bool unfilterRow<4> (int filterType, std::uint8_t* row, const std::uint8_t* previous, std::size_t length)
+{
+    return unfilterRowOneByteAtATime<4> (filterType, row, previous, length);
+}
+#endif
+
+template <>
+bool unfilterRow<3> (int filterType, std::uint8_t* row, const std::uint8_t* previous, std::size_t length)
+{
+    return unfilterRowOneByteAtATime<3> (filterType, row, previous, length);
+}
+
 // One unfiltered row (R, G, B[, A] a pixel) into an image row, the way
 // JUCE's loader stores each pixel; the row's padding is cleared.
 void storeRow (const std::uint8_t* source, std::uint8_t* destination, int pixelStride, int lineStride,
@@ -367,7 +516,16 @@ void storeRow (const std::uint8_t* source, std::uint8_t* destination, int pixelS
     auto* pixel = destination;
     if (hasAlpha)
     {
-        for (std::uint32_t x = 0; x < width; ++x, source += 4, pixel += pixelStride)
+        auto remaining = width;
+#if QRV_PNG_SSE2
+        if (pixelStride == 4)
+        {
+            remaining = Sse2::storeArgb (source, pixel, width);
+            source += 4 * (width - remaining);
+            pixel += 4 * (width - remaining);
+        }
+#endif
+        for (std::uint32_t x = 0; x < remaining; ++x, source += 4, pixel += pixelStride)
         {
             auto* argb = reinterpret_cast<juce::PixelARGB*> (pixel);
             argb->setARGB (source[3], source[0], source[1], source[2]);
