@@ -8,7 +8,7 @@ packages=(
   juce-modules-source juce-tools
   libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
   libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev
-  libgl-dev libpng-dev libjpeg-dev zlib1g-dev
+  libgl-dev libpng-dev libjpeg-dev zlib1g-dev libdeflate-dev
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
   xvfb xauth x11-utils xdotool

@@ -14,6 +14,7 @@
 #include "core/PluginProcessor.h"
 #include "common/ScratchHome.h"
 #include "common/XErrorReporting.h"
+#include "gui/PngDecoder.h"
 #include "gui/WrappedVLMEditor.h"
 
 #include <QrvAssets.h>
@@ -108,7 +109,8 @@ double timeOf (Action action)
 }
 
 // Decodes every embedded PNG picture in turn on this thread, past the image
-// cache, as a first editor once did: the yardstick for the first editor.
+// cache: with JUCE's loader, as a first editor once did (the yardstick for
+// the first editor), and with the editor's own decoder.
 struct DecodeFigures
 {
     double ms = 0.0;
@@ -116,7 +118,8 @@ struct DecodeFigures
     double megabytes = 0.0;
 };
 
-DecodeFigures decodeWholeImageSet()
+template <typename Decode>
+DecodeFigures decodeWholeImageSet (Decode decode)
 {
     DecodeFigures figures;
     for (int i = 0; i < QrvAssets::namedResourceListSize; ++i)
@@ -127,7 +130,7 @@ DecodeFigures decodeWholeImageSet()
         int size = 0;
         const auto* data = QrvAssets::getNamedResource (QrvAssets::namedResourceList[i], size);
         const auto start = Clock::now();
-        const auto image = juce::ImageFileFormat::loadFrom (data, (size_t) size);
+        const auto image = decode (data, (size_t) size);
         figures.ms += millisecondsSince (start);
         if (image.isValid())
         {
@@ -146,10 +149,15 @@ struct LifeFigures
          rssReleased = 0;
 };
 
-void printLife (const LifeFigures& life, const DecodeFigures& decode)
+void printLife (const LifeFigures& life, const DecodeFigures& decode, const DecodeFigures& ownDecoder)
 {
     std::printf ("decode whole image set, one thread, in turn: %.1f ms  (%d pictures, %.1f MiB of pixels)\n", decode.ms,
                  decode.pictures, decode.megabytes);
+    if (PngDecoder::isAvailable())
+        std::printf ("  the same with the editor's own PNG decoder: %.1f ms  (%d pictures) = %.2f x JUCE's loader\n",
+                     ownDecoder.ms, ownDecoder.pictures, ownDecoder.ms / std::max (decode.ms, 0.001));
+    else
+        std::printf ("  the editor's own PNG decoder is not in this build (no libdeflate)\n");
     const auto addedMiB = (double) (life.rssFirst - life.rssBefore) / 1024.0;
     std::printf ("first editor: construction %.1f ms = %.2f x the decode (goal <= 0.35), adds %.1f MiB (goal <= 64)\n",
                  life.firstMs, life.firstMs / std::max (decode.ms, 0.001), addedMiB);
@@ -241,8 +249,13 @@ void runBenchmark()
     life.rssReleased = residentKiB();
 
     // Last, so the first editor met cold pictures as in a fresh process.
-    const auto decode = decodeWholeImageSet();
-    printLife (life, decode);
+    const auto decode = decodeWholeImageSet ([] (const void* data, size_t size) {
+        return juce::ImageFileFormat::loadFrom (data, size);
+    });
+    const auto ownDecoder = decodeWholeImageSet ([] (const void* data, size_t size) {
+        return PngDecoder::decode (data, size).image;
+    });
+    printLife (life, decode, ownDecoder);
 }
 } // namespace
 

@@ -1,55 +1,22 @@
 #include "gui/ImageManager.h"
 
-#include <QrvAssets.h>
+#include "gui/PictureDecodeBatch.h"
 
-#include <algorithm>
-#include <atomic>
-#include <thread>
+#include <QrvAssets.h>
 
 namespace
 {
-std::vector<ImageManager::EmbeddedPicture> commonPictures()
+// The cached picture, or a freshly decoded one that the cache then keeps.
+juce::Image cachedOrDecoded (const ImageManager::EmbeddedPicture& picture)
 {
-    return { { QrvAssets::knob_strip_png, QrvAssets::knob_strip_pngSize },
-             { QrvAssets::switch_lit_png, QrvAssets::switch_lit_pngSize },
-             { QrvAssets::switch_unlit_png, QrvAssets::switch_unlit_pngSize } };
-}
-
-juce::int64 cacheKey (const ImageManager::EmbeddedPicture& picture)
-{
-    // The key the image cache gives a picture decoded from memory.
-    return (juce::int64) (juce::pointer_sized_int) picture.data;
-}
-
-// Puts every picture into the image cache and returns once all are in. The
-// ones not there yet are decoded by a few threads of this call, largest
-// first, so the wait is about that of the largest picture; they are added to
-// the cache here, on the calling thread, as the cache's own timer expects.
-void decodeIntoCache (const std::vector<ImageManager::EmbeddedPicture>& pictures)
-{
-    std::vector<ImageManager::EmbeddedPicture> missing;
-    for (const auto& picture : pictures)
-        if (juce::ImageCache::getFromHashCode (cacheKey (picture)).isNull())
-            missing.push_back (picture);
-    std::sort (missing.begin(), missing.end(), [] (const auto& a, const auto& b) { return a.size > b.size; });
-
-    std::vector<juce::Image> decoded (missing.size());
-    std::atomic<size_t> next { 0 };
-    const auto decodeWhatIsLeft = [&] {
-        for (auto i = next++; i < missing.size(); i = next++)
-            decoded[i] = juce::ImageFileFormat::loadFrom (missing[i].data, (size_t) missing[i].size);
-    };
-    const auto threads = std::min<size_t> (missing.size(), std::clamp (std::thread::hardware_concurrency(), 2u, 8u));
-    std::vector<std::thread> workers;
-    for (size_t t = 1; t < threads; ++t)
-        workers.emplace_back (decodeWhatIsLeft);
-    decodeWhatIsLeft();
-    for (auto& worker : workers)
-        worker.join();
-
-    for (size_t i = 0; i < missing.size(); ++i)
-        if (juce::ImageCache::getFromHashCode (cacheKey (missing[i])).isNull())
-            juce::ImageCache::addImageToCache (decoded[i], cacheKey (missing[i]));
+    const auto key = PictureDecodeBatch::cacheKey (picture);
+    auto image = juce::ImageCache::getFromHashCode (key);
+    if (image.isNull())
+    {
+        image = PictureDecodeBatch::decode (picture);
+        juce::ImageCache::addImageToCache (image, key);
+    }
+    return image;
 }
 } // namespace
 
@@ -61,7 +28,7 @@ ImageManager::ImageManager (const std::vector<EmbeddedPicture>& alsoNeededAtOnce
 {
     auto pictures = commonPictures();
     pictures.insert (pictures.end(), alsoNeededAtOnce.begin(), alsoNeededAtOnce.end());
-    decodeIntoCache (pictures);
+    PictureDecodeBatch (pictures).finish();
 
     knobStripImage = loadEmbedded (pictures[0]);
     switchLitImage = loadEmbedded (pictures[1]);
@@ -70,12 +37,19 @@ ImageManager::ImageManager (const std::vector<EmbeddedPicture>& alsoNeededAtOnce
 
 ImageManager::~ImageManager() = default;
 
-std::unique_ptr<juce::Image> ImageManager::loadEmbedded (const char* data, int size)
+std::vector<ImageManager::EmbeddedPicture> ImageManager::commonPictures()
 {
-    return std::make_unique<juce::Image> (juce::ImageCache::getFromMemory (data, size));
+    return { { QrvAssets::knob_strip_png, QrvAssets::knob_strip_pngSize },
+             { QrvAssets::switch_lit_png, QrvAssets::switch_lit_pngSize },
+             { QrvAssets::switch_unlit_png, QrvAssets::switch_unlit_pngSize } };
+}
+
+std::unique_ptr<juce::Image> ImageManager::loadEmbedded (const char* data, int size, int reduction)
+{
+    return std::make_unique<juce::Image> (cachedOrDecoded ({ data, size, reduction }));
 }
 
 std::unique_ptr<juce::Image> ImageManager::loadEmbedded (EmbeddedPicture picture)
 {
-    return loadEmbedded (picture.data, picture.size);
+    return loadEmbedded (picture.data, picture.size, picture.reduction);
 }

@@ -21,6 +21,9 @@ public:
     {
         const char* data;
         int size;
+        // Kept at 1 / reduction of the file's width and height: a picture
+        // far finer than any window shows it is held smaller.
+        int reduction = 1;
     };
 
     ImageManager();
@@ -37,12 +40,15 @@ public:
 
 protected:
     // Decodes the common pictures together with the ones a derived class
-    // needs for its first paint, each on its own thread, so the first editor
-    // waits for the slowest picture rather than for all of them in turn.
+    // needs for its first paint, on a few threads, so the first editor waits
+    // for the slowest picture rather than for all of them in turn.
     explicit ImageManager (const std::vector<EmbeddedPicture>& alsoNeededAtOnce);
 
+    // The knob strip and the lit and unlit lamps, in this order.
+    static std::vector<EmbeddedPicture> commonPictures();
+
     // A picture that does not decode gives a null image, held like any other.
-    static std::unique_ptr<juce::Image> loadEmbedded (const char* data, int size);
+    static std::unique_ptr<juce::Image> loadEmbedded (const char* data, int size, int reduction = 1);
     static std::unique_ptr<juce::Image> loadEmbedded (EmbeddedPicture picture);
 
 private:

@@ -9,6 +9,8 @@
 #include "gui/LabeledComboBox.h"
 #include "gui/LabeledSlider.h"
 #include "gui/Palette.h"
+#include "gui/PictureDecodeBatch.h"
+#include "gui/UiTypefaces.h"
 #include "gui/VLMMeterMenuItem.h"
 #include "service/PresetManager.h"
 
@@ -61,7 +63,14 @@ VLMEditor::VLMEditor (QRV::PluginProcessor& owner, juce::AudioProcessorValueTree
     // the first one must be made here.
     const juce::Component::SafePointer<VLMEditor> firstReference (this);
 
+    // The first paint's pictures decode on worker threads meanwhile: the
+    // settings window (often the process's first window, which sets up
+    // JUCE's desktop) and the typefaces (the first scans the system's fonts)
+    // are JUCE's slowest first-time set-ups.
+    PictureDecodeBatch firstPaintPictures (VLMImageManager::firstPaintPictures (isGreenStyle(), currentMeterFace()));
     settingsWindow = std::make_unique<SettingsWindow>();
+    UiTypefaces::getInstance();
+    firstPaintPictures.finish();
 
     imageManager = std::make_shared<VLMImageManager> (isGreenStyle(), currentMeterFace());
     backgroundImage = imageManager->getBackgroundForStyle (isGreenStyle());

@@ -74,9 +74,15 @@ EmbeddedPicture embeddedThumbnail (int index)
     return embeddedThumbnails()[(size_t) index];
 }
 
+// The green edition's picture (5705 x 1561) is held at half its size: still
+// finer than the panel up to 1.78 times its design size (1600 x 437), and
+// 20 MB less for the first editor to hold and the background to scale down.
+constexpr int greenBackgroundReduction = 2;
+
 EmbeddedPicture embeddedBackground (bool green)
 {
-    return green ? EmbeddedPicture { QrvAssets::background_green_png, QrvAssets::background_green_pngSize }
+    return green ? EmbeddedPicture { QrvAssets::background_green_png, QrvAssets::background_green_pngSize,
+                                     greenBackgroundReduction }
                  : EmbeddedPicture { QrvAssets::background_blue_png, QrvAssets::background_blue_pngSize };
 }
 
@@ -100,6 +106,14 @@ VLMImageManager::VLMImageManager (bool greenStyle, int firstMeterFace)
 }
 
 VLMImageManager::~VLMImageManager() = default;
+
+std::vector<ImageManager::EmbeddedPicture> VLMImageManager::firstPaintPictures (bool green, int meterFace)
+{
+    auto pictures = commonPictures();
+    const auto own = neededAtOnce (green, meterFace);
+    pictures.insert (pictures.end(), own.begin(), own.end());
+    return pictures;
+}
 
 juce::Image* VLMImageManager::getBackgroundForStyle (bool green)
 {

@@ -6,6 +6,7 @@
 
 // This unit's pictures on top of the common ones: the 21 meter faces, their
 // menu thumbnails and the front-panel background in the green and the blue
+// (the green one held at half the size of its file, 2853 x 781)
 // edition's style. Each is decoded on its first request and kept from then on;
 // an editor names what its first paint shows (style and meter face), and those
 // are decoded at construction, together with the thumbnails its settings page
@@ -19,6 +20,11 @@ public:
     VLMImageManager();
     VLMImageManager (bool greenStyle, int firstMeterFace);
     ~VLMImageManager() override;
+
+    // Every picture the second constructor decodes at once: an editor may
+    // start decoding them earlier (PictureDecodeBatch), and the constructor
+    // then finds them in the image cache.
+    static std::vector<EmbeddedPicture> firstPaintPictures (bool green, int meterFace);
 
     juce::Image* getBackgroundForStyle (bool green);
     juce::Image* getBackgroundImage() override;
