@@ -44,12 +44,12 @@ std::vector<ImageManager::EmbeddedPicture> ImageManager::commonPictures()
              { QrvAssets::switch_unlit_png, QrvAssets::switch_unlit_pngSize } };
 }
 
-std::unique_ptr<juce::Image> ImageManager::loadEmbedded (const char* data, int size, int reduction)
+std::unique_ptr<juce::Image> ImageManager::loadEmbedded (const char* data, int size)
 {
-    return std::make_unique<juce::Image> (cachedOrDecoded ({ data, size, reduction }));
+    return std::make_unique<juce::Image> (cachedOrDecoded ({ data, size }));
 }
 
 std::unique_ptr<juce::Image> ImageManager::loadEmbedded (EmbeddedPicture picture)
 {
-    return loadEmbedded (picture.data, picture.size, picture.reduction);
+    return loadEmbedded (picture.data, picture.size);
 }

@@ -21,9 +21,6 @@ public:
     {
         const char* data;
         int size;
-        // Kept at 1 / reduction of the file's width and height: a picture
-        // far finer than any window shows it is held smaller.
-        int reduction = 1;
     };
 
     ImageManager();
@@ -48,7 +45,7 @@ protected:
     static std::vector<EmbeddedPicture> commonPictures();
 
     // A picture that does not decode gives a null image, held like any other.
-    static std::unique_ptr<juce::Image> loadEmbedded (const char* data, int size, int reduction = 1);
+    static std::unique_ptr<juce::Image> loadEmbedded (const char* data, int size);
     static std::unique_ptr<juce::Image> loadEmbedded (EmbeddedPicture picture);
 
 private:

@@ -80,41 +80,6 @@ void PictureDecodeBatch::decodeWhatIsLeft()
 
 juce::Image PictureDecodeBatch::decode (const EmbeddedPicture& picture)
 {
-    return reduced (decodeAtFullSize (picture), picture.reduction);
-}
-
-juce::Image PictureDecodeBatch::reduced (const juce::Image& picture, int reduction)
-{
-    if (reduction != 2 || ! picture.isValid())
-        return picture;
-
-    const auto width = picture.getWidth(), height = picture.getHeight();
-    juce::Image half (picture.getFormat(), (width + 1) / 2, (height + 1) / 2, false);
-    const juce::Image::BitmapData source (picture, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData target (half, juce::Image::BitmapData::writeOnly);
-    const auto channels = source.pixelStride;
-    for (int y = 0; y < half.getHeight(); ++y)
-    {
-        const auto* above = source.getLinePointer (2 * y);
-        const auto* below = source.getLinePointer (std::min (2 * y + 1, height - 1));
-        auto* out = target.getLinePointer (y);
-        for (int x = 0; x < half.getWidth(); ++x, out += target.pixelStride)
-        {
-            // The block's right column is its left one at an odd width's edge;
-            // its lower row the upper one at an odd height's edge.
-            const auto left = (size_t) (2 * x * channels);
-            const auto right = (size_t) (std::min (2 * x + 1, width - 1) * channels);
-            for (int c = 0; c < channels; ++c)
-                out[c] = (juce::uint8) ((above[left + (size_t) c] + above[right + (size_t) c] + below[left + (size_t) c]
-                                         + below[right + (size_t) c] + 2)
-                                        / 4);
-        }
-    }
-    return half;
-}
-
-juce::Image PictureDecodeBatch::decodeAtFullSize (const EmbeddedPicture& picture)
-{
     const auto size = picture.size > 0 ? (size_t) picture.size : 0;
     auto result = PngDecoder::decode (picture.data, size);
     if (result.outcome == PngDecoder::Outcome::broken)

@@ -23,21 +23,14 @@ public:
     void finish();
 
     // One picture, on this thread: the editor's own decoder for the kinds of
-    // file the project writes, JUCE's loader for others, then reduced as the
-    // picture asks. One that doesn't decode is a null image and a log line.
-    // Safe on any thread.
+    // file the project writes, JUCE's loader for others. One that doesn't
+    // decode is a null image and a log line. Safe on any thread.
     static juce::Image decode (const EmbeddedPicture& picture);
 
     // The key JUCE's image cache gives a picture decoded from memory.
     static juce::int64 cacheKey (const EmbeddedPicture& picture);
 
-    // A picture shrunk to half its width and height (rounded up), each pixel
-    // the mean of the block of up to 2 x 2 it replaces; any other reduction
-    // than 2 gives the picture itself.
-    static juce::Image reduced (const juce::Image& picture, int reduction);
-
 private:
-    static juce::Image decodeAtFullSize (const EmbeddedPicture& picture);
     void decodeWhatIsLeft();
 
     std::vector<EmbeddedPicture> missing;

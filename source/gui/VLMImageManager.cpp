@@ -74,15 +74,9 @@ EmbeddedPicture embeddedThumbnail (int index)
     return embeddedThumbnails()[(size_t) index];
 }
 
-// The green edition's picture (5705 x 1561) is held at half its size: still
-// finer than the panel up to 1.78 times its design size (1600 x 437), and
-// 20 MB less for the first editor to hold and the background to scale down.
-constexpr int greenBackgroundReduction = 2;
-
 EmbeddedPicture embeddedBackground (bool green)
 {
-    return green ? EmbeddedPicture { QrvAssets::background_green_png, QrvAssets::background_green_pngSize,
-                                     greenBackgroundReduction }
+    return green ? EmbeddedPicture { QrvAssets::background_green_png, QrvAssets::background_green_pngSize }
                  : EmbeddedPicture { QrvAssets::background_blue_png, QrvAssets::background_blue_pngSize };
 }
 

@@ -6,7 +6,6 @@
 
 // This unit's pictures on top of the common ones: the 21 meter faces, their
 // menu thumbnails and the front-panel background in the green and the blue
-// (the green one held at half the size of its file, 2853 x 781)
 // edition's style. Each is decoded on its first request and kept from then on;
 // an editor names what its first paint shows (style and meter face), and those
 // are decoded at construction, together with the thumbnails its settings page

@@ -3,7 +3,6 @@
 // decoded pictures through the image cache.
 #include <gtest/gtest.h>
 
-#include "gui/PictureDecodeBatch.h"
 #include "gui/VLMImageManager.h"
 
 #include <QrvAssets.h>
@@ -53,8 +52,7 @@ TEST (ImageManager, EveryPictureHasItsSize)
         expectSize (images.getMeterImage (i), 800, 480, "face " + std::to_string (i));
         expectSize (images.getMeterThumbnail (i), 200, 120, "thumbnail " + std::to_string (i));
     }
-    // The green file is 5705 x 1561; the set holds it at half that size.
-    expectSize (images.getBackgroundForStyle (true), 2853, 781, "green background");
+    expectSize (images.getBackgroundForStyle (true), 5705, 1561, "green background");
     expectSize (images.getBackgroundForStyle (false), 1600, 437, "blue background");
 }
 
@@ -182,7 +180,7 @@ TEST (ImageManager, WorksThroughTheBaseClass)
     EXPECT_NE (images->getMeterImage (0), nullptr);
     EXPECT_EQ (images->getMeterImage (numFaces), nullptr);
     ASSERT_NE (images->getBackgroundImage(), nullptr);
-    EXPECT_EQ (images->getBackgroundImage()->getWidth(), 2853);
+    EXPECT_EQ (images->getBackgroundImage()->getWidth(), 5705);
 }
 
 // An editor's manager decodes what its first paint shows at once, the rest
@@ -210,9 +208,8 @@ TEST (ImageManager, PicturesDecodedTogetherMatchThoseDecodedInTurn)
 {
     juce::ImageCache::releaseUnusedImages();
     VLMImageManager images (true, 0);
-    const auto expectSame = [] (const juce::Image& decoded, const char* data, int size, const char* what,
-                                int reduction = 1) {
-        const auto inTurn = PictureDecodeBatch::reduced (juce::ImageFileFormat::loadFrom (data, (size_t) size), reduction);
+    const auto expectSame = [] (const juce::Image& decoded, const char* data, int size, const char* what) {
+        const auto inTurn = juce::ImageFileFormat::loadFrom (data, (size_t) size);
         ASSERT_EQ (decoded.getBounds(), inTurn.getBounds()) << what;
         ASSERT_EQ (decoded.getFormat(), inTurn.getFormat()) << what;
         const juce::Image::BitmapData a (decoded, juce::Image::BitmapData::readOnly);
@@ -225,6 +222,6 @@ TEST (ImageManager, PicturesDecodedTogetherMatchThoseDecodedInTurn)
     expectSame (*images.knobStripImage, QrvAssets::knob_strip_png, QrvAssets::knob_strip_pngSize, "knob strip");
     expectSame (*images.switchLitImage, QrvAssets::switch_lit_png, QrvAssets::switch_lit_pngSize, "lit lamp");
     expectSame (*images.getBackgroundForStyle (true), QrvAssets::background_green_png, QrvAssets::background_green_pngSize,
-                "green background", 2);
+                "green background");
     expectSame (*images.getMeterThumbnail (20), QrvAssets::meter_thumb_20_png, QrvAssets::meter_thumb_20_pngSize, "thumbnail 20");
 }
