@@ -146,3 +146,7 @@ set_tests_properties(windows.standalone_smoke windows.standalone_finds_the_unit
 if(NOT EXISTS "${QRV_SIMULATED_UNIT}")
     set_tests_properties(windows.standalone_finds_the_unit PROPERTIES DISABLED TRUE)
 endif()
+# The simulated unit's network has one name and one address range in the
+# test run's namespace: one test beside it at a time.
+set_tests_properties(windows.qrv_windows_unit_tests windows.standalone_finds_the_unit
+    PROPERTIES RESOURCE_LOCK qrv_unit_network)
