@@ -19,6 +19,12 @@ public:
     // Waits up to the given time; returns true when a stop was requested.
     bool waitFor(int milliseconds) const;
 
+    // For waits that may be given no signal (nullptr): never stopped then.
+    static bool isRequested (const StopSignal* stop) { return stop != nullptr && stop->isStopRequested(); }
+
+    // Sleeps, cut short by the signal if there is one; true when it fired.
+    static bool pause (int milliseconds, const StopSignal* stop);
+
 private:
     mutable std::mutex mutex;
     mutable std::condition_variable changed;

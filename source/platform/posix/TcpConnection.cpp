@@ -17,10 +17,6 @@ namespace QRV::Platform
 {
 namespace
 {
-    // How often a wait looks at the stop signal: the signal has no descriptor
-    // to poll on, so waits that can be stopped go in slices this long.
-    constexpr int stopCheckSliceMs = 10;
-
     std::int64_t deadlineAfter (int milliseconds)
     {
         return Clock::monotonicMillis() + std::max (0, milliseconds);
@@ -188,47 +184,5 @@ void TcpConnection::close()
         ::close (descriptor);
 
     descriptor = -1;
-}
-
-TcpConnection::Wait TcpConnection::waitUntil (SocketWait::Direction direction, std::int64_t deadlineMs,
-                                              const StopSignal* stop)
-{
-    const auto waited = SocketWait::until (static_cast<std::intptr_t> (descriptor), direction, deadlineMs, stop,
-                                           stopCheckSliceMs);
-    switch (waited.outcome)
-    {
-        case SocketWait::Outcome::ready:    return Wait::ready;
-        case SocketWait::Outcome::timedOut: return Wait::timedOut;
-        case SocketWait::Outcome::stopped:  return Wait::stopped;
-        case SocketWait::Outcome::failed:   break;
-    }
-    errorNumber = waited.error;
-    return Wait::failed;
-}
-
-TcpConnection::Result TcpConnection::fail (Result result, int error)
-{
-    // Only a failed connect comes here: the half-made socket is of no use.
-    errorNumber = error;
-    close();
-    return result;
-}
-
-const char* TcpConnection::describe (Result result)
-{
-    switch (result)
-    {
-        case Result::ok:             return "ok";
-        case Result::invalidAddress: return "invalid address";
-        case Result::socketFailed:   return "socket failed";
-        case Result::refused:        return "refused";
-        case Result::timedOut:       return "timed out";
-        case Result::stopped:        return "stopped";
-        case Result::notConnected:   return "not connected";
-        case Result::sendFailed:     return "send failed";
-        case Result::receiveFailed:  return "receive failed";
-        case Result::limitReached:   return "limit reached";
-    }
-    return "?";
 }
 } // namespace QRV::Platform

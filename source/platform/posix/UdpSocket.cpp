@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <thread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -20,17 +18,6 @@ namespace
 {
     constexpr int waitSliceMs = 20;
     constexpr int bindRetryMs = 10;
-
-    bool stopRequested (const StopSignal* stop) { return stop != nullptr && stop->isStopRequested(); }
-
-    // Sleeps, cut short by the stop signal; true when it fired.
-    bool pause (int milliseconds, const StopSignal* stop)
-    {
-        if (stop != nullptr)
-            return stop->waitFor (milliseconds);
-        std::this_thread::sleep_for (std::chrono::milliseconds (milliseconds));
-        return false;
-    }
 
     sockaddr_in socketAddress (std::uint32_t hostOrderAddress, int port)
     {
@@ -79,7 +66,7 @@ UdpSocket::Result UdpSocket::bindExclusive (int port, int waitMs, const StopSign
 
     for (;;)
     {
-        if (stopRequested (stop))
+        if (StopSignal::isRequested (stop))
             return Result::stopped;
         if (::bind (descriptor, reinterpret_cast<const sockaddr*> (&local), sizeof (local)) == 0)
             return Result::ok;
@@ -87,7 +74,7 @@ UdpSocket::Result UdpSocket::bindExclusive (int port, int waitMs, const StopSign
             return fail (Result::bindFailed, errno);
         if (Clock::monotonicMillis() >= deadline)
             return fail (Result::portBusy, EADDRINUSE);
-        if (pause (bindRetryMs, stop))
+        if (StopSignal::pause (bindRetryMs, stop))
             return Result::stopped;
     }
 }

@@ -7,8 +7,6 @@
 #include "platform/windows/WinsockSession.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 namespace QRV::Platform
 {
@@ -16,17 +14,6 @@ namespace
 {
     constexpr int waitSliceMs = 20;
     constexpr int bindRetryMs = 10;
-
-    bool stopRequested (const StopSignal* stop) { return stop != nullptr && stop->isStopRequested(); }
-
-    // Sleeps, cut short by the stop signal; true when it fired.
-    bool pause (int milliseconds, const StopSignal* stop)
-    {
-        if (stop != nullptr)
-            return stop->waitFor (milliseconds);
-        std::this_thread::sleep_for (std::chrono::milliseconds (milliseconds));
-        return false;
-    }
 
     sockaddr_in socketAddress (std::uint32_t hostOrderAddress, int port)
     {
@@ -118,7 +105,7 @@ UdpSocket::Result UdpSocket::bindExclusive (int port, int waitMs, const StopSign
 
     for (;;)
     {
-        if (stopRequested (stop))
+        if (StopSignal::isRequested (stop))
             return Result::stopped;
         if (::bind (handleOf (descriptor), reinterpret_cast<const sockaddr*> (&local), sizeof (local)) == 0)
             return Result::ok;
@@ -127,7 +114,7 @@ UdpSocket::Result UdpSocket::bindExclusive (int port, int waitMs, const StopSign
             return fail (Result::bindFailed, error);
         if (Clock::monotonicMillis() >= deadline)
             return fail (Result::portBusy, error);
-        if (pause (bindRetryMs, stop))
+        if (StopSignal::pause (bindRetryMs, stop))
             return Result::stopped;
     }
 }
