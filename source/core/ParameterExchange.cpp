@@ -33,6 +33,11 @@ ParameterExchange::ParameterExchange (PluginProcessor& processor, juce::AudioPro
 {
 }
 
+ParameterExchange::~ParameterExchange()
+{
+    stopTimer();
+}
+
 //==============================================================================
 void ParameterExchange::parameterChanged (const juce::String& parameterID, float newValue)
 {
@@ -94,13 +99,23 @@ void ParameterExchange::handleDualMonoChange (float newValue)
     if (auto* mode = parameterForNumber (UnitParameters::mode))
         holdUntilTheUnitTakes (UnitParameters::mode, mode->convertFrom0to1 (mode->getValue()));
 
-    // Posted, so the copy reaches the host after the host's own call has
-    // returned (a VST3 host drops notifications made inside it).
+    // Made a moment later: the copy reaches the host after the host's own
+    // call has returned (a VST3 host drops notifications made inside it), and
+    // a host that restores right after its change, on another thread once it
+    // has flushed its queue of edits (validators do), has its restore
+    // supersede the copy rather than receive the copy's edits after it.
     if (isOn)
-        juce::MessageManager::callAsync ([weak = juce::WeakReference<PluginProcessor> (&owner), this, generation] {
-            if (weak.get() != nullptr && ! shuttingDown.load())
-                copyChannelsUnlessSuperseded (generation);
-        });
+    {
+        copyDecidedAt.store (generation);
+        startTimer (copyDelayMs);
+    }
+}
+
+void ParameterExchange::timerCallback()
+{
+    stopTimer();
+    if (! shuttingDown.load())
+        copyChannelsUnlessSuperseded (copyDecidedAt.load());
 }
 
 void ParameterExchange::copyChannelsUnlessSuperseded (uint32_t generation)

@@ -23,15 +23,18 @@ class StoredValues;
 // Dual Mono with its channel-two copy and Mode re-send, the echo windows of
 // other instances' changes, the push of all parameters, and the values that
 // come back from the unit or another instance.
-class ParameterExchange
+class ParameterExchange : private juce::Timer
 {
 public:
     static constexpr int numParameterNumbers = UnitParameters::count;
     static constexpr int echoWindowMs = 50;
+    // How long after Dual Mono is switched on channel one is copied.
+    static constexpr int copyDelayMs = 100;
 
     ParameterExchange (PluginProcessor& owner, juce::AudioProcessorValueTreeState& apvts, KnobBatchProcessor& knobSender,
                        InstanceRegistry& registry, StoredValues& storedValues, juce::Value& pluginInitValue,
                        const std::atomic<bool>& shuttingDown);
+    ~ParameterExchange() override;
 
     // The parameter listener, on whatever thread changed the parameter: host
     // automation arrives on the audio thread, restored values on a host
@@ -89,6 +92,7 @@ private:
 
     void handleParameterChange (int number, float newValue);
     void handleDualMonoChange (float newValue);
+    void timerCallback() override;
     void copyChannelsUnlessSuperseded (uint32_t generation);
     void holdUntilTheUnitTakes (int number, float plainValue);
     bool isOverriddenByUnit (const juce::String& parameterID) const;
@@ -117,6 +121,9 @@ private:
     // The unit's reports of what the Dual Mono switch just changed (the switch,
     // Mode, the channel-two copy) are held back until the unit has taken it.
     SentValueHold dualMonoHold;
+
+    // The set of stored values the pending channel-two copy was decided on.
+    std::atomic<uint32_t> copyDecidedAt { 0 };
 
     ParameterHandOff parameterHandOff;
 

@@ -485,7 +485,7 @@ TEST_F (ClapPlugin, LoadedValuesReadBackAtOnceAfterRandomChanges)
                 ASSERT_TRUE (instance->loadState (saved));
 
             EXPECT_EQ (values(), expected);
-            host.pump (60);
+            host.pump (160); // longer than the plug-in's own deferred reactions take
             EXPECT_EQ (values(), expected) << "afterwards";
         }
     }

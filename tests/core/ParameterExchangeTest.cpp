@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/DeviceValueScaling.h"
+#include "core/ParameterExchange.h"
 #include "core/PluginProcessor.h"
 #include "support/PluginProcessorTestAccess.h"
 #include "support/MessageLoop.h"
@@ -15,6 +16,9 @@ using QRV::PluginProcessor;
 
 namespace
 {
+// Long enough for a Dual Mono copy that would be made to have been made.
+constexpr int pastTheCopyDelayMs = QRV::ParameterExchange::copyDelayMs + 100;
+
 float plainValue (PluginProcessor& processor, const char* id)
 {
     return processor.getValueTreeState().getRawParameterValue (id)->load();
@@ -131,14 +135,13 @@ TEST (ParameterExchange, DualMonoOnCopiesChannelOneAfterTheHostCallReturns)
     EXPECT_TRUE ((bool) processor.getValueTreeState().state[QRV::DUAL_MONO]);
     EXPECT_FLOAT_EQ (plainValue (processor, "15"), 7.0f); // not inside the host's call
 
-    QrvTest::pumpMessages (30);
-    EXPECT_FLOAT_EQ (plainValue (processor, "15"), 100.0f);
+    EXPECT_TRUE (QrvTest::pumpUntil ([&] { return plainValue (processor, "15") == 100.0f; }, 2000));
     EXPECT_FLOAT_EQ (plainValue (processor, "21"), 42.0f);
 
     // Off copies nothing.
     setPlain (processor, "0", 5);
     setPlain (processor, "22", 0);
-    QrvTest::pumpMessages (30);
+    QrvTest::pumpMessages (pastTheCopyDelayMs);
     EXPECT_FALSE ((bool) processor.getValueTreeState().state[QRV::DUAL_MONO]);
     EXPECT_FLOAT_EQ (plainValue (processor, "15"), 100.0f);
 }
@@ -151,7 +154,7 @@ TEST (ParameterExchange, DualMonoFromTheUnitOrARestoreCopiesNothing)
     QrvTest::internalsOf (processor).applyingExternalChange() = true;
     setPlain (processor, "22", 1);
     QrvTest::internalsOf (processor).applyingExternalChange() = false;
-    QrvTest::pumpMessages (30);
+    QrvTest::pumpMessages (pastTheCopyDelayMs);
     EXPECT_TRUE (QrvTest::internalsOf (processor).dualMono().load());
     EXPECT_FLOAT_EQ (plainValue (processor, "15"), 0.0f);
 
@@ -159,7 +162,7 @@ TEST (ParameterExchange, DualMonoFromTheUnitOrARestoreCopiesNothing)
     QrvTest::internalsOf (processor).restoringState() = true;
     setPlain (processor, "22", 1);
     QrvTest::internalsOf (processor).restoringState() = false;
-    QrvTest::pumpMessages (30);
+    QrvTest::pumpMessages (pastTheCopyDelayMs);
     EXPECT_FLOAT_EQ (plainValue (processor, "15"), 0.0f);
 }
 

@@ -2,10 +2,12 @@
 // rules that decide what the instance does with what it finds.
 #include <gtest/gtest.h>
 
+#include "core/ParameterExchange.h"
 #include "core/PluginProcessor.h"
 #include "support/PluginProcessorTestAccess.h"
 #include "support/MessageLoop.h"
 
+#include <cmath>
 #include <limits>
 #include <thread>
 
@@ -185,7 +187,7 @@ TEST (StateBlob, RoundTripRestoresValuesAndRemembersTheUnit)
     PluginProcessor source;
     source.getValueTreeState().getParameter ("0")->setValueNotifyingHost (0.5f);
     source.getValueTreeState().getParameter ("22")->setValueNotifyingHost (1.0f);
-    QrvTest::pumpMessages (20); // the Dual Mono copy runs
+    ASSERT_TRUE (QrvTest::pumpUntil ([&] { return plainValue (source, "15") == 127.5f; }, 2000)); // the Dual Mono copy ran
     source.getValueTreeState().getParameter ("15")->setValueNotifyingHost (0.1f);
     source.getValueTreeState().state.setProperty (QRV::BALANCE, 1.5, nullptr);
     source.getValueTreeState().state.setProperty (QRV::SERIAL, "VM7", nullptr);
@@ -253,7 +255,7 @@ TEST (StateBlob, RestoreAfterDualMonoOnKeepsChannelTwo)
     processor.getValueTreeState().getParameter ("0")->setValueNotifyingHost (0.8f);
     processor.getValueTreeState().getParameter ("15")->setValueNotifyingHost (0.1f);
     processor.getValueTreeState().getParameter ("22")->setValueNotifyingHost (1.0f);
-    QrvTest::pumpMessages (20);
+    ASSERT_TRUE (QrvTest::pumpUntil ([&] { return std::abs (processor.getValueTreeState().getParameter ("15")->getValue() - 0.8f) < 1.0e-4f; }, 2000));
     processor.getValueTreeState().getParameter ("15")->setValueNotifyingHost (0.1f); // apart again, Dual Mono on
     juce::MemoryBlock blob;
     processor.getStateInformation (blob);
@@ -261,7 +263,7 @@ TEST (StateBlob, RestoreAfterDualMonoOnKeepsChannelTwo)
     processor.getValueTreeState().getParameter ("22")->setValueNotifyingHost (0.0f);
     processor.getValueTreeState().getParameter ("22")->setValueNotifyingHost (1.0f); // the copy is posted
     processor.setStateInformation (blob.getData(), (int) blob.getSize());
-    QrvTest::pumpMessages (50);
+    QrvTest::pumpMessages (QRV::ParameterExchange::copyDelayMs + 100);
     EXPECT_FLOAT_EQ (processor.getValueTreeState().getParameter ("15")->getValue(), 0.1f);
     EXPECT_TRUE (QrvTest::internalsOf (processor).dualMono().load());
 }

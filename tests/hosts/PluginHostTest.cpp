@@ -281,6 +281,7 @@ TEST_P (PluginHost, RestoredValuesReadBackAtOnceAfterRandomChanges)
             const auto expected = valuesOf (*instance, own);
 
             randomise (round % 2 == 0);
+            const auto changed = valuesOf (*instance, own);
             if (fromAnotherThread)
             {
                 // A host's own state calls may lock its message thread: it keeps running.
@@ -298,11 +299,13 @@ TEST_P (PluginHost, RestoredValuesReadBackAtOnceAfterRandomChanges)
                 instance->setStateInformation (saved.getData(), (int) saved.getSize());
             }
 
-            EXPECT_EQ (valuesOf (*instance, own), expected) << differences (*instance, expected);
+            EXPECT_EQ (valuesOf (*instance, own), expected) << differences (*instance, expected)
+                                                            << "\nchanged before the restore: " << ::testing::PrintToString (changed);
 
-            QrvTest::pumpMessages (30);
+            // Afterwards: longer than the plug-in's own deferred reactions take.
+            QrvTest::pumpMessages (80);
             process();
-            QrvTest::pumpMessages (30);
+            QrvTest::pumpMessages (80);
             EXPECT_EQ (valuesOf (*instance, own), expected) << "afterwards: " << differences (*instance, expected);
         }
     }
