@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace QRV::Platform
@@ -72,17 +73,28 @@ public:
     static const char* describe (Result result);
 
 private:
-    enum class Wait
+    // How one send or recv call of the platform went.
+    enum class IoStep
     {
-        ready,
-        timedOut,
-        stopped,
-        failed
+        moved,      // `moved` bytes went (0: the call was interrupted, try again)
+        closed,     // the peer closed the connection (recv only)
+        wouldBlock, // nothing could go now: wait
+        failed      // errorNumber says why
     };
 
-    Wait waitUntil (SocketWait::Direction direction, std::int64_t deadlineMs, const StopSignal* stop);
+    // The platform sides' calls.
+    IoStep sendSome (const char* data, std::size_t length, std::size_t& moved);
+    IoStep receiveSome (char* buffer, std::size_t length, std::size_t& moved);
+    static int systemCodeFor (Result result); // for timedOut, stopped, notConnected
+
+    // Waits until the socket is ready; otherwise the result that ends the
+    // call, with errorNumber set (`onFailure` when the wait itself failed).
+    std::optional<Result> awaitReady (SocketWait::Direction direction, std::int64_t deadlineMs,
+                                      const StopSignal* stop, Result onFailure);
+    Result notConnected();
     Result fail (Result result, int error);
     Result connectionResult();
+    static std::int64_t deadlineAfter (int milliseconds);
 
     std::intptr_t descriptor = -1; // a descriptor, or a Winsock SOCKET; -1 when closed
     std::shared_ptr<void> socketLayer; // what keeps the system's sockets up while open (Winsock)

@@ -63,6 +63,20 @@ public:
     int lastErrorNumber() const { return errorNumber; }
 
 private:
+    enum class BindStep
+    {
+        bound,
+        busy,  // another socket holds the port: try again
+        failed
+    };
+
+    // The platform sides' calls. `error` gets the system's code.
+    bool makePortExclusive (int& error); // whatever the system needs before the bind
+    BindStep tryBind (int port, int& error);
+    static int systemCodeFor (Result result); // for notOpen and bindFailed (a bad port)
+    // A read wait that the system ended for an error state only.
+    Result readyForErrorOnly();
+
     Result fail (Result result, int error);
 
     std::intptr_t descriptor = -1; // a descriptor, or a Winsock SOCKET; -1 when closed

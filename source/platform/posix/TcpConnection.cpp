@@ -1,43 +1,13 @@
 #include "platform/TcpConnection.h"
 
-#include "platform/Clock.h"
-#include "platform/Ipv4Address.h"
-
-#include "platform/StopSignal.h"
-
-#include <algorithm>
 #include <cerrno>
 
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace QRV::Platform
 {
-namespace
-{
-    std::int64_t deadlineAfter (int milliseconds)
-    {
-        return Clock::monotonicMillis() + std::max (0, milliseconds);
-    }
-}
-
-TcpConnection::~TcpConnection()
-{
-    close();
-}
-
-bool TcpConnection::parseIpv4 (const std::string& text, std::uint32_t& networkOrderAddress)
-{
-    std::uint32_t hostOrder = 0;
-    if (! Ipv4Address::parse (text, hostOrder) || hostOrder == INADDR_ANY || hostOrder == INADDR_BROADCAST)
-        return false;
-
-    networkOrderAddress = htonl (hostOrder);
-    return true;
-}
-
 TcpConnection::Result TcpConnection::connect (const std::string& address, int port, int timeoutMs,
                                               const StopSignal* stop)
 {
@@ -66,14 +36,10 @@ TcpConnection::Result TcpConnection::connect (const std::string& address, int po
     if (errno != EINPROGRESS && errno != EINTR)
         return fail (Result::refused, errno);
 
-    switch (waitUntil (SocketWait::Direction::write, deadline, stop))
-    {
-        case Wait::ready:    return connectionResult();
-        case Wait::timedOut: return fail (Result::timedOut, ETIMEDOUT);
-        case Wait::stopped:  return fail (Result::stopped, ECANCELED);
-        case Wait::failed:   break;
-    }
-    return fail (Result::refused, errorNumber);
+    if (const auto ended = awaitReady (SocketWait::Direction::write, deadline, stop, Result::refused))
+        return fail (*ended, errorNumber);
+
+    return connectionResult();
 }
 
 TcpConnection::Result TcpConnection::connectionResult()
@@ -90,98 +56,52 @@ TcpConnection::Result TcpConnection::connectionResult()
     return Result::ok;
 }
 
-TcpConnection::Result TcpConnection::send (const std::string& bytes, int timeoutMs, const StopSignal* stop)
+TcpConnection::IoStep TcpConnection::sendSome (const char* data, std::size_t length, std::size_t& moved)
 {
-    if (! isOpen())
+    const auto sent = ::send (descriptor, data, length, MSG_NOSIGNAL);
+    if (sent >= 0 || errno == EINTR)
     {
-        errorNumber = ENOTCONN;
-        return Result::notConnected;
+        moved = sent > 0 ? static_cast<std::size_t> (sent) : 0;
+        return IoStep::moved;
     }
 
-    const auto deadline = deadlineAfter (timeoutMs);
-    std::size_t offset = 0;
+    if (errno == EAGAIN || errno == EWOULDBLOCK)
+        return IoStep::wouldBlock;
 
-    while (offset < bytes.size())
-    {
-        const auto sent = ::send (descriptor, bytes.data() + offset, bytes.size() - offset, MSG_NOSIGNAL);
-        if (sent >= 0)
-        {
-            offset += static_cast<std::size_t> (sent);
-            continue;
-        }
-
-        if (errno == EINTR)
-            continue;
-
-        if (errno != EAGAIN && errno != EWOULDBLOCK)
-        {
-            errorNumber = errno;
-            return Result::sendFailed;
-        }
-
-        switch (waitUntil (SocketWait::Direction::write, deadline, stop))
-        {
-            case Wait::ready:    break;
-            case Wait::timedOut: errorNumber = ETIMEDOUT; return Result::timedOut;
-            case Wait::stopped:  errorNumber = ECANCELED; return Result::stopped;
-            case Wait::failed:   return Result::sendFailed;
-        }
-    }
-    return Result::ok;
+    errorNumber = errno;
+    return IoStep::failed;
 }
 
-TcpConnection::Result TcpConnection::readUntilClosed (std::string& received, const ReadLimits& limits,
-                                                      const StopSignal* stop)
+TcpConnection::IoStep TcpConnection::receiveSome (char* buffer, std::size_t length, std::size_t& moved)
 {
-    if (! isOpen())
+    const auto got = ::recv (descriptor, buffer, length, 0);
+    if (got > 0)
     {
-        errorNumber = ENOTCONN;
-        return Result::notConnected;
+        moved = static_cast<std::size_t> (got);
+        return IoStep::moved;
     }
 
-    const auto overallDeadline = deadlineAfter (limits.overallMs);
-    std::size_t taken = 0;
-    char buffer[4096];
+    if (got == 0)
+        return IoStep::closed;
 
-    for (;;)
-    {
-        if (taken >= limits.maxBytes)
-            return Result::limitReached;
+    if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
+        return IoStep::wouldBlock;
 
-        const auto idleDeadline = std::min (deadlineAfter (limits.idleMs), overallDeadline);
-        switch (waitUntil (SocketWait::Direction::read, idleDeadline, stop))
-        {
-            case Wait::ready:    break;
-            case Wait::timedOut: errorNumber = ETIMEDOUT; return Result::timedOut;
-            case Wait::stopped:  errorNumber = ECANCELED; return Result::stopped;
-            case Wait::failed:   return Result::receiveFailed;
-        }
+    errorNumber = errno;
+    return IoStep::failed;
+}
 
-        // Bytes queued before a reset still come out of recv first.
-        const auto wanted = std::min (sizeof (buffer), limits.maxBytes - taken);
-        const auto got = ::recv (descriptor, buffer, wanted, 0);
-        if (got > 0)
-        {
-            received.append (buffer, static_cast<std::size_t> (got));
-            taken += static_cast<std::size_t> (got);
-            continue;
-        }
-
-        if (got == 0)
-            return Result::ok;
-
-        if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
-        {
-            errorNumber = errno;
-            return Result::receiveFailed;
-        }
-    }
+int TcpConnection::systemCodeFor (Result result)
+{
+    if (result == Result::timedOut)
+        return ETIMEDOUT;
+    return result == Result::stopped ? ECANCELED : ENOTCONN;
 }
 
 void TcpConnection::close()
 {
     if (descriptor >= 0)
-        ::close (descriptor);
+        ::close (static_cast<int> (descriptor));
 
     descriptor = -1;
 }

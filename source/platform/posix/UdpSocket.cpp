@@ -1,9 +1,5 @@
 #include "platform/UdpSocket.h"
 
-#include "platform/Clock.h"
-#include "platform/SocketWait.h"
-#include "platform/StopSignal.h"
-
 #include <algorithm>
 #include <cerrno>
 
@@ -16,9 +12,6 @@ namespace QRV::Platform
 {
 namespace
 {
-    constexpr int waitSliceMs = 20;
-    constexpr int bindRetryMs = 10;
-
     sockaddr_in socketAddress (std::uint32_t hostOrderAddress, int port)
     {
         sockaddr_in address {};
@@ -27,14 +20,6 @@ namespace
         address.sin_addr.s_addr = htonl (hostOrderAddress);
         return address;
     }
-}
-
-UdpSocket::~UdpSocket() { close(); }
-
-UdpSocket::Result UdpSocket::fail (Result result, int error)
-{
-    errorNumber = error;
-    return result;
 }
 
 UdpSocket::Result UdpSocket::open (bool allowBroadcast)
@@ -54,29 +39,29 @@ UdpSocket::Result UdpSocket::open (bool allowBroadcast)
     return Result::ok;
 }
 
-UdpSocket::Result UdpSocket::bindExclusive (int port, int waitMs, const StopSignal* stop)
+bool UdpSocket::makePortExclusive (int&)
 {
-    if (descriptor < 0)
-        return fail (Result::notOpen, EBADF);
-    if (port < 0 || port > 65535)
-        return fail (Result::bindFailed, EINVAL);
+    // Nothing to do: without SO_REUSEADDR the port is this socket's alone.
+    return true;
+}
 
+UdpSocket::BindStep UdpSocket::tryBind (int port, int& error)
+{
     const auto local = socketAddress (INADDR_ANY, port);
-    const auto deadline = Clock::monotonicMillis() + std::max (0, waitMs);
+    if (::bind (static_cast<int> (descriptor), reinterpret_cast<const sockaddr*> (&local), sizeof (local)) == 0)
+        return BindStep::bound;
+    error = errno;
+    return error == EADDRINUSE ? BindStep::busy : BindStep::failed;
+}
 
-    for (;;)
-    {
-        if (StopSignal::isRequested (stop))
-            return Result::stopped;
-        if (::bind (descriptor, reinterpret_cast<const sockaddr*> (&local), sizeof (local)) == 0)
-            return Result::ok;
-        if (errno != EADDRINUSE)
-            return fail (Result::bindFailed, errno);
-        if (Clock::monotonicMillis() >= deadline)
-            return fail (Result::portBusy, EADDRINUSE);
-        if (StopSignal::pause (bindRetryMs, stop))
-            return Result::stopped;
-    }
+int UdpSocket::systemCodeFor (Result result)
+{
+    return result == Result::notOpen ? EBADF : EINVAL;
+}
+
+UdpSocket::Result UdpSocket::readyForErrorOnly()
+{
+    return fail (Result::receiveFailed, EIO);
 }
 
 UdpSocket::Result UdpSocket::sendTo (std::uint32_t hostOrderAddress, int port, const void* bytes, std::size_t size)
@@ -90,24 +75,6 @@ UdpSocket::Result UdpSocket::sendTo (std::uint32_t hostOrderAddress, int port, c
     if (sent < 0 || static_cast<std::size_t> (sent) != size)
         return fail (Result::sendFailed, sent < 0 ? errno : EMSGSIZE);
     return Result::ok;
-}
-
-UdpSocket::Result UdpSocket::waitReadable (int timeoutMs, const StopSignal* stop)
-{
-    if (descriptor < 0)
-        return fail (Result::notOpen, EBADF);
-
-    const auto deadline = Clock::monotonicMillis() + std::max (0, timeoutMs);
-    const auto waited = SocketWait::until (descriptor, SocketWait::Direction::read, deadline, stop, waitSliceMs);
-    switch (waited.outcome)
-    {
-        case SocketWait::Outcome::ready:
-            return waited.readyAsAsked ? Result::ok : fail (Result::receiveFailed, EIO);
-        case SocketWait::Outcome::timedOut: return Result::timedOut;
-        case SocketWait::Outcome::stopped:  return Result::stopped;
-        case SocketWait::Outcome::failed:   break;
-    }
-    return fail (Result::receiveFailed, waited.error);
 }
 
 UdpSocket::Result UdpSocket::receive (std::string& bytes, std::size_t maxBytes, std::uint32_t& senderHostOrder)

@@ -1,8 +1,5 @@
 #include "platform/TcpConnection.h"
 
-#include "platform/Clock.h"
-#include "platform/Ipv4Address.h"
-#include "platform/StopSignal.h"
 #include "platform/windows/WindowsHeaders.h"
 #include "platform/windows/WinsockSession.h"
 
@@ -12,11 +9,6 @@ namespace QRV::Platform
 {
 namespace
 {
-    std::int64_t deadlineAfter (int milliseconds)
-    {
-        return Clock::monotonicMillis() + std::max (0, milliseconds);
-    }
-
     SOCKET handleOf (std::intptr_t descriptor) { return static_cast<SOCKET> (descriptor); }
 
     // A socket that child processes don't inherit, where the system knows
@@ -28,21 +20,6 @@ namespace
             handle = ::WSASocketW (AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, 0);
         return handle;
     }
-}
-
-TcpConnection::~TcpConnection()
-{
-    close();
-}
-
-bool TcpConnection::parseIpv4 (const std::string& text, std::uint32_t& networkOrderAddress)
-{
-    std::uint32_t hostOrder = 0;
-    if (! Ipv4Address::parse (text, hostOrder) || hostOrder == INADDR_ANY || hostOrder == INADDR_BROADCAST)
-        return false;
-
-    networkOrderAddress = htonl (hostOrder);
-    return true;
 }
 
 TcpConnection::Result TcpConnection::connect (const std::string& address, int port, int timeoutMs,
@@ -84,14 +61,10 @@ TcpConnection::Result TcpConnection::connect (const std::string& address, int po
     if (error != WSAEWOULDBLOCK && error != WSAEINPROGRESS)
         return fail (Result::refused, error);
 
-    switch (waitUntil (SocketWait::Direction::write, deadline, stop))
-    {
-        case Wait::ready:    return connectionResult();
-        case Wait::timedOut: return fail (Result::timedOut, WSAETIMEDOUT);
-        case Wait::stopped:  return fail (Result::stopped, WSAECANCELLED);
-        case Wait::failed:   break;
-    }
-    return fail (Result::refused, errorNumber);
+    if (const auto ended = awaitReady (SocketWait::Direction::write, deadline, stop, Result::refused))
+        return fail (*ended, errorNumber);
+
+    return connectionResult();
 }
 
 TcpConnection::Result TcpConnection::connectionResult()
@@ -108,92 +81,50 @@ TcpConnection::Result TcpConnection::connectionResult()
     return Result::ok;
 }
 
-TcpConnection::Result TcpConnection::send (const std::string& bytes, int timeoutMs, const StopSignal* stop)
+TcpConnection::IoStep TcpConnection::sendSome (const char* data, std::size_t length, std::size_t& moved)
 {
-    if (! isOpen())
+    // Windows raises no signal for a peer that has gone: a plain send.
+    const auto chunk = static_cast<int> (std::min<std::size_t> (length, 1 << 20));
+    const auto sent = ::send (handleOf (descriptor), data, chunk, 0);
+    if (sent != SOCKET_ERROR)
     {
-        errorNumber = WSAENOTCONN;
-        return Result::notConnected;
+        moved = static_cast<std::size_t> (sent);
+        return IoStep::moved;
     }
 
-    const auto deadline = deadlineAfter (timeoutMs);
-    std::size_t offset = 0;
+    const int error = ::WSAGetLastError();
+    if (error == WSAEWOULDBLOCK)
+        return IoStep::wouldBlock;
 
-    while (offset < bytes.size())
-    {
-        // Windows raises no signal for a peer that has gone: a plain send.
-        const auto chunk = static_cast<int> (std::min<std::size_t> (bytes.size() - offset, 1 << 20));
-        const auto sent = ::send (handleOf (descriptor), bytes.data() + offset, chunk, 0);
-        if (sent != SOCKET_ERROR)
-        {
-            offset += static_cast<std::size_t> (sent);
-            continue;
-        }
-
-        const int error = ::WSAGetLastError();
-        if (error != WSAEWOULDBLOCK)
-        {
-            errorNumber = error;
-            return Result::sendFailed;
-        }
-
-        switch (waitUntil (SocketWait::Direction::write, deadline, stop))
-        {
-            case Wait::ready:    break;
-            case Wait::timedOut: errorNumber = WSAETIMEDOUT; return Result::timedOut;
-            case Wait::stopped:  errorNumber = WSAECANCELLED; return Result::stopped;
-            case Wait::failed:   return Result::sendFailed;
-        }
-    }
-    return Result::ok;
+    errorNumber = error;
+    return IoStep::failed;
 }
 
-TcpConnection::Result TcpConnection::readUntilClosed (std::string& received, const ReadLimits& limits,
-                                                      const StopSignal* stop)
+TcpConnection::IoStep TcpConnection::receiveSome (char* buffer, std::size_t length, std::size_t& moved)
 {
-    if (! isOpen())
+    const auto got = ::recv (handleOf (descriptor), buffer, static_cast<int> (length), 0);
+    if (got > 0)
     {
-        errorNumber = WSAENOTCONN;
-        return Result::notConnected;
+        moved = static_cast<std::size_t> (got);
+        return IoStep::moved;
     }
 
-    const auto overallDeadline = deadlineAfter (limits.overallMs);
-    std::size_t taken = 0;
-    char buffer[4096];
+    if (got == 0)
+        return IoStep::closed;
 
-    for (;;)
-    {
-        if (taken >= limits.maxBytes)
-            return Result::limitReached;
+    const int error = ::WSAGetLastError();
+    if (error == WSAEWOULDBLOCK || error == WSAEINTR)
+        return IoStep::wouldBlock;
 
-        const auto idleDeadline = std::min (deadlineAfter (limits.idleMs), overallDeadline);
-        switch (waitUntil (SocketWait::Direction::read, idleDeadline, stop))
-        {
-            case Wait::ready:    break;
-            case Wait::timedOut: errorNumber = WSAETIMEDOUT; return Result::timedOut;
-            case Wait::stopped:  errorNumber = WSAECANCELLED; return Result::stopped;
-            case Wait::failed:   return Result::receiveFailed;
-        }
+    errorNumber = error;
+    return IoStep::failed;
+}
 
-        const auto wanted = static_cast<int> (std::min (sizeof (buffer), limits.maxBytes - taken));
-        const auto got = ::recv (handleOf (descriptor), buffer, wanted, 0);
-        if (got > 0)
-        {
-            received.append (buffer, static_cast<std::size_t> (got));
-            taken += static_cast<std::size_t> (got);
-            continue;
-        }
-
-        if (got == 0)
-            return Result::ok;
-
-        const int error = ::WSAGetLastError();
-        if (error != WSAEWOULDBLOCK && error != WSAEINTR)
-        {
-            errorNumber = error;
-            return Result::receiveFailed;
-        }
-    }
+int TcpConnection::systemCodeFor (Result result)
+{
+    if (result == Result::timedOut)
+        return WSAETIMEDOUT;
+    return result == Result::stopped ? WSAECANCELLED : WSAENOTCONN;
 }
 
 void TcpConnection::close()

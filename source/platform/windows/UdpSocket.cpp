@@ -1,8 +1,5 @@
 #include "platform/UdpSocket.h"
 
-#include "platform/Clock.h"
-#include "platform/SocketWait.h"
-#include "platform/StopSignal.h"
 #include "platform/windows/WindowsHeaders.h"
 #include "platform/windows/WinsockSession.h"
 
@@ -12,9 +9,6 @@ namespace QRV::Platform
 {
 namespace
 {
-    constexpr int waitSliceMs = 20;
-    constexpr int bindRetryMs = 10;
-
     sockaddr_in socketAddress (std::uint32_t hostOrderAddress, int port)
     {
         sockaddr_in address {};
@@ -49,14 +43,6 @@ namespace
     bool isPortBusy (int error) { return error == WSAEADDRINUSE || error == WSAEACCES; }
 }
 
-UdpSocket::~UdpSocket() { close(); }
-
-UdpSocket::Result UdpSocket::fail (Result result, int error)
-{
-    errorNumber = error;
-    return result;
-}
-
 UdpSocket::Result UdpSocket::open (bool allowBroadcast)
 {
     close();
@@ -86,37 +72,36 @@ UdpSocket::Result UdpSocket::open (bool allowBroadcast)
     return Result::ok;
 }
 
-UdpSocket::Result UdpSocket::bindExclusive (int port, int waitMs, const StopSignal* stop)
+bool UdpSocket::makePortExclusive (int& error)
 {
-    if (descriptor < 0)
-        return fail (Result::notOpen, WSAENOTSOCK);
-    if (port < 0 || port > 65535)
-        return fail (Result::bindFailed, WSAEINVAL);
-
     // Without it, a later socket with SO_REUSEADDR could take the port over.
     const BOOL on = TRUE;
     if (::setsockopt (handleOf (descriptor), SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*> (&on),
                       sizeof (on))
-        != 0)
-        return fail (Result::bindFailed, ::WSAGetLastError());
+        == 0)
+        return true;
+    error = ::WSAGetLastError();
+    return false;
+}
 
+UdpSocket::BindStep UdpSocket::tryBind (int port, int& error)
+{
     const auto local = socketAddress (INADDR_ANY, port);
-    const auto deadline = Clock::monotonicMillis() + std::max (0, waitMs);
+    if (::bind (handleOf (descriptor), reinterpret_cast<const sockaddr*> (&local), sizeof (local)) == 0)
+        return BindStep::bound;
+    error = ::WSAGetLastError();
+    return isPortBusy (error) ? BindStep::busy : BindStep::failed;
+}
 
-    for (;;)
-    {
-        if (StopSignal::isRequested (stop))
-            return Result::stopped;
-        if (::bind (handleOf (descriptor), reinterpret_cast<const sockaddr*> (&local), sizeof (local)) == 0)
-            return Result::ok;
-        const int error = ::WSAGetLastError();
-        if (! isPortBusy (error))
-            return fail (Result::bindFailed, error);
-        if (Clock::monotonicMillis() >= deadline)
-            return fail (Result::portBusy, error);
-        if (StopSignal::pause (bindRetryMs, stop))
-            return Result::stopped;
-    }
+int UdpSocket::systemCodeFor (Result result)
+{
+    return result == Result::notOpen ? WSAENOTSOCK : WSAEINVAL;
+}
+
+UdpSocket::Result UdpSocket::readyForErrorOnly()
+{
+    // What ended the wait shows when recvfrom is called.
+    return Result::ok;
 }
 
 UdpSocket::Result UdpSocket::sendTo (std::uint32_t hostOrderAddress, int port, const void* bytes, std::size_t size)
@@ -134,23 +119,6 @@ UdpSocket::Result UdpSocket::sendTo (std::uint32_t hostOrderAddress, int port, c
     if (static_cast<std::size_t> (sent) != size)
         return fail (Result::sendFailed, WSAEMSGSIZE);
     return Result::ok;
-}
-
-UdpSocket::Result UdpSocket::waitReadable (int timeoutMs, const StopSignal* stop)
-{
-    if (descriptor < 0)
-        return fail (Result::notOpen, WSAENOTSOCK);
-
-    const auto deadline = Clock::monotonicMillis() + std::max (0, timeoutMs);
-    const auto waited = SocketWait::until (descriptor, SocketWait::Direction::read, deadline, stop, waitSliceMs);
-    switch (waited.outcome)
-    {
-        case SocketWait::Outcome::ready:    return Result::ok;
-        case SocketWait::Outcome::timedOut: return Result::timedOut;
-        case SocketWait::Outcome::stopped:  return Result::stopped;
-        case SocketWait::Outcome::failed:   break;
-    }
-    return fail (Result::receiveFailed, waited.error);
 }
 
 UdpSocket::Result UdpSocket::receive (std::string& bytes, std::size_t maxBytes, std::uint32_t& senderHostOrder)
