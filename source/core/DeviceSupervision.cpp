@@ -121,7 +121,7 @@ void DeviceSupervision::applyBypassChange (bool bypassed)
         return;
     }
 
-    if (std::exchange (lastAppliedBypass, bypassed) == bypassed)
+    if (lastAppliedBypass.exchange (bypassed) == bypassed)
         return;
 
     if (! bypassed)

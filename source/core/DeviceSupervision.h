@@ -88,7 +88,7 @@ private:
     RememberedUnit& remembered;
     const std::atomic<bool>& shuttingDown;
 
-    bool lastAppliedBypass = false;
+    std::atomic<bool> lastAppliedBypass { false }; // written on the message thread, read by searches too
     std::atomic<bool> editorOpenedOnce { false };
     std::atomic<bool> initialised { false };
     std::atomic<bool> reconnectInFlight { false };

@@ -23,7 +23,7 @@ public:
     bool& resyncArmed() { return processor.remembered.resyncArmed; }
 
     // Supervision.
-    bool& lastAppliedBypass() { return processor.supervision.lastAppliedBypass; }
+    bool lastAppliedBypass() const { return processor.supervision.lastAppliedBypass.load(); }
     std::atomic<bool>& hostBypassed() { return processor.hostBypassed; }
     std::atomic<bool>& editorOpenedOnce() { return processor.supervision.editorOpenedOnce; }
     std::atomic<bool>& initialised() { return processor.supervision.initialised; }
