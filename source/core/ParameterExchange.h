@@ -58,8 +58,6 @@ public:
     void sendBypassToDevice (float value);
     void sendBalance (float balance);
 
-    bool isDualMono() const { return dualMono.load(); }
-
     // Takes the Dual Mono state from its parameter (once restored values are in).
     void takeDualMonoFromParameter();
 

@@ -10,16 +10,6 @@ namespace QRV::Platform
 namespace
 {
     SOCKET handleOf (std::intptr_t descriptor) { return static_cast<SOCKET> (descriptor); }
-
-    // A socket that child processes don't inherit, where the system knows
-    // the flag (Windows 7 SP1 and later).
-    SOCKET openStreamSocket()
-    {
-        auto handle = ::WSASocketW (AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
-        if (handle == INVALID_SOCKET && ::WSAGetLastError() == WSAEINVAL)
-            handle = ::WSASocketW (AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, 0);
-        return handle;
-    }
 }
 
 TcpConnection::Result TcpConnection::connect (const std::string& address, int port, int timeoutMs,
@@ -34,20 +24,13 @@ TcpConnection::Result TcpConnection::connect (const std::string& address, int po
 
     const auto deadline = deadlineAfter (timeoutMs);
 
-    auto session = WinsockSession::acquire();
-    if (session == nullptr)
-        return fail (Result::socketFailed, WSASYSNOTREADY);
+    auto opened = WinsockSession::openNonBlocking (SOCK_STREAM, IPPROTO_TCP);
+    if (opened.handle < 0)
+        return fail (Result::socketFailed, opened.error);
 
-    const auto handle = openStreamSocket();
-    if (handle == INVALID_SOCKET)
-        return fail (Result::socketFailed, ::WSAGetLastError());
-
-    descriptor = static_cast<std::intptr_t> (handle);
-    socketLayer = std::move (session);
-
-    u_long nonBlocking = 1;
-    if (::ioctlsocket (handle, FIONBIO, &nonBlocking) != 0)
-        return fail (Result::socketFailed, ::WSAGetLastError());
+    descriptor = opened.handle;
+    socketLayer = std::move (opened.session);
+    const auto handle = handleOf (descriptor);
 
     sockaddr_in peer {};
     peer.sin_family = AF_INET;

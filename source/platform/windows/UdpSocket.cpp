@@ -20,14 +20,6 @@ namespace
 
     SOCKET handleOf (std::intptr_t descriptor) { return static_cast<SOCKET> (descriptor); }
 
-    SOCKET openDatagramSocket()
-    {
-        auto handle = ::WSASocketW (AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
-        if (handle == INVALID_SOCKET && ::WSAGetLastError() == WSAEINVAL)
-            handle = ::WSASocketW (AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, 0);
-        return handle;
-    }
-
     // Windows turns an ICMP "port unreachable" for an earlier send into a
     // failed recvfrom (WSAECONNRESET); a search listening for replies must
     // not end over a host that had nothing on the port.
@@ -46,22 +38,17 @@ namespace
 UdpSocket::Result UdpSocket::open (bool allowBroadcast)
 {
     close();
-    auto session = WinsockSession::acquire();
-    if (session == nullptr)
-        return fail (Result::socketFailed, WSASYSNOTREADY);
+    auto opened = WinsockSession::openNonBlocking (SOCK_DGRAM, IPPROTO_UDP);
+    if (opened.handle < 0)
+        return fail (Result::socketFailed, opened.error);
 
-    const auto handle = openDatagramSocket();
-    if (handle == INVALID_SOCKET)
-        return fail (Result::socketFailed, ::WSAGetLastError());
+    descriptor = opened.handle;
+    socketLayer = std::move (opened.session);
+    const auto handle = handleOf (descriptor);
 
-    descriptor = static_cast<std::intptr_t> (handle);
-    socketLayer = std::move (session);
-
-    u_long nonBlocking = 1;
     const BOOL on = TRUE;
-    if (::ioctlsocket (handle, FIONBIO, &nonBlocking) != 0
-        || (allowBroadcast
-            && ::setsockopt (handle, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*> (&on), sizeof (on)) != 0))
+    if (allowBroadcast
+        && ::setsockopt (handle, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*> (&on), sizeof (on)) != 0)
     {
         const int error = ::WSAGetLastError();
         close();

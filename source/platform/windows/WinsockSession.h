@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 namespace QRV::Platform
@@ -20,6 +21,18 @@ public:
     static std::shared_ptr<WinsockSession> acquire();
 
     bool isStarted() const { return started; }
+
+    // A non-blocking IPv4 socket that child processes don't inherit (where
+    // the system knows the flag: Windows 7 SP1 and later), with the session
+    // that keeps Winsock up while it is open. On failure `handle` is -1 and
+    // `error` holds the system's code.
+    struct Socket
+    {
+        std::intptr_t handle = -1;
+        std::shared_ptr<WinsockSession> session;
+        int error = 0;
+    };
+    static Socket openNonBlocking (int type, int protocol);
 
 private:
     bool started = false;
