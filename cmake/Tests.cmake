@@ -11,6 +11,7 @@ add_library(qrv_test_support STATIC
     "${PROJECT_SOURCE_DIR}/tests/support/MessageLoop.cpp"
     "${PROJECT_SOURCE_DIR}/tests/support/ComponentSearch.cpp"
     "${PROJECT_SOURCE_DIR}/tests/support/posix/Environment.cpp"
+    "${PROJECT_SOURCE_DIR}/tests/support/posix/FileSizeLimit.cpp"
     "${PROJECT_SOURCE_DIR}/tests/support/posix/FileSystemLinks.cpp"
     "${PROJECT_SOURCE_DIR}/tests/support/posix/TemporaryHome.cpp"
     "${PROJECT_SOURCE_DIR}/tests/support/posix/TextLineEnd.cpp"

@@ -21,6 +21,7 @@ add_library(qrv_test_support STATIC
     "${PROJECT_SOURCE_DIR}/tests/support/MessageLoop.cpp"
     "${PROJECT_SOURCE_DIR}/tests/support/ComponentSearch.cpp"
     "${PROJECT_SOURCE_DIR}/tests/support/windows/Environment.cpp"
+    "${PROJECT_SOURCE_DIR}/tests/support/windows/FileSizeLimit.cpp"
     "${PROJECT_SOURCE_DIR}/tests/support/windows/FileSystemLinks.cpp"
     "${PROJECT_SOURCE_DIR}/tests/support/windows/TemporaryHome.cpp"
     "${PROJECT_SOURCE_DIR}/tests/support/windows/TextLineEnd.cpp"

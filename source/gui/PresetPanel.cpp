@@ -63,6 +63,13 @@ PresetPanel::PresetPanel (Service::PresetManager& presets) : presetManager (pres
     addAndMakeVisible (presetList);
     presetList.addListener (this);
 
+    // Only loads the panel makes fail; a panel that is gone shows nothing.
+    presetManager.onLoadError = [panel = juce::Component::SafePointer<PresetPanel> (this)] (
+                                    const juce::String& title, const juce::String& message) {
+        if (panel != nullptr)
+            panel->showNotice (title, message);
+    };
+
     refreshPresetList();
 }
 
@@ -71,6 +78,7 @@ PresetPanel::~PresetPanel()
     for (auto* button : { &saveButton, &deleteButton, &previousButton, &nextButton })
         button->removeListener (this);
     presetList.removeListener (this);
+    delete notice.getComponent();
 }
 
 //==============================================================================
@@ -144,7 +152,8 @@ void PresetPanel::comboBoxChanged (juce::ComboBox* box)
     }
     else if (id >= 1 && id <= presetNames.size())
     {
-        presetManager.loadPreset (presetNames[id - 1]);
+        if (! loadPreset (presetNames[id - 1]))
+            selectCurrentPreset();
     }
 }
 
@@ -184,8 +193,21 @@ void PresetPanel::saveToChosenFile (const juce::File& file)
     if (file == juce::File())
         return;
 
-    presetManager.savePreset (presetNameFromFile (file));
+    const auto name = presetNameFromFile (file);
+    const auto saved = presetManager.savePreset (name);
+    forgetLastTried();
+
+    if (saved.result.failed())
+    {
+        showNotice (saveFailedTitle, saved.result.getErrorMessage());
+        return;
+    }
+
     refreshPresetList();
+    if (saved.keptAside != juce::File())
+        showNotice (keptAsideTitle, name.quoted() + " is saved. The file it replaced could not be read as a preset; "
+                                                    "it is kept beside it as "
+                                        + saved.keptAside.getFileName().quoted() + ".");
 }
 
 juce::String PresetPanel::presetNameFromFile (const juce::File& file) const
@@ -201,8 +223,29 @@ juce::String PresetPanel::presetNameFromFile (const juce::File& file) const
     return relative.isEmpty() ? base : relative + "/" + base;
 }
 
+bool PresetPanel::loadPreset (const juce::String& name)
+{
+    const bool loaded = presetManager.loadPreset (name);
+    lastTried = name;
+    currentWhenTried = presetManager.getCurrentPresetName();
+    return loaded;
+}
+
+juce::String PresetPanel::stepOrigin() const
+{
+    const auto current = presetManager.getCurrentPresetName();
+    return lastTried.isNotEmpty() && current == currentWhenTried ? lastTried : current;
+}
+
+void PresetPanel::forgetLastTried()
+{
+    lastTried.clear();
+    currentWhenTried.clear();
+}
+
 // Steps through the folder's current content, wrapping at either end; with
-// no current preset "<" lands on the last preset and ">" on the first.
+// no current preset "<" lands on the last preset and ">" on the first. A
+// preset that fails to load leaves the box on the preset in effect.
 void PresetPanel::stepPreset (int step)
 {
     const auto names = presetManager.getAllPresets();
@@ -212,14 +255,16 @@ void PresetPanel::stepPreset (int step)
         return;
     }
 
-    auto index = names.indexOf (presetManager.getCurrentPresetName()) + step;
+    auto index = names.indexOf (stepOrigin()) + step;
     if (index < 0)
         index = names.size() - 1;
     else if (index >= names.size())
         index = 0;
 
-    presetManager.loadPreset (names[index]);
-    presetList.setSelectedId (index + 1, juce::dontSendNotification);
+    if (loadPreset (names[index]))
+        presetList.setSelectedId (index + 1, juce::dontSendNotification);
+    else
+        selectCurrentPreset();
 }
 
 // No confirmation question; a failed delete keeps the file and the name.
@@ -232,7 +277,15 @@ void PresetPanel::deleteCurrentPreset()
         if (file.existsAsFile() && file.deleteFile())
             presetManager.clearCurrentPresetName();
     }
+    forgetLastTried();
     refreshPresetList();
+}
+
+// One notice at a time: a newer one replaces what is open.
+void PresetPanel::showNotice (const juce::String& title, const juce::String& message)
+{
+    delete notice.getComponent();
+    notice = new InfoWindow (title, message, "OK", {}, {});
 }
 
 //==============================================================================

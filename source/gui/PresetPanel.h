@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/HamburgerButton.h"
+#include "gui/InfoWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -51,8 +52,15 @@ public:
 
     const juce::StringArray& getPresetNames() const noexcept { return presetNames; }
 
-    // True while the user has the save dialog or the preset list open.
-    bool isInUse() const noexcept { return saveDialogOpen || presetList.isPopupActive(); }
+    // True while the user has the save dialog, the preset list or one of the
+    // panel's notices open.
+    bool isInUse() const noexcept { return saveDialogOpen || presetList.isPopupActive() || notice != nullptr; }
+
+    // The open notice (a load or save that went wrong), or nullptr.
+    InfoWindow* getNotice() const noexcept { return notice.getComponent(); }
+
+    static constexpr const char* saveFailedTitle = "Preset could not be saved";
+    static constexpr const char* keptAsideTitle = "Preset saved";
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -74,6 +82,13 @@ private:
     juce::StringArray presetNames;
     std::unique_ptr<juce::FileChooser> fileChooser;
     bool saveDialogOpen = false;
+    juce::Component::SafePointer<InfoWindow> notice;
+
+    // The preset the arrows step from after a load that failed: the box
+    // shows the preset in effect, the arrows move on past the one tried.
+    // Holds while the store's current preset is still the one it was then.
+    juce::String lastTried;
+    juce::String currentWhenTried;
 
 public:
     // Space the editor keeps free at the left end, before the menu button.
@@ -84,8 +99,12 @@ public:
 
 private:
     void launchSaveDialog();
+    bool loadPreset (const juce::String& name);
+    juce::String stepOrigin() const;
+    void forgetLastTried();
     void stepPreset (int step);
     void deleteCurrentPreset();
+    void showNotice (const juce::String& title, const juce::String& message);
 
     JUCE_DECLARE_NON_COPYABLE (PresetPanel)
 };

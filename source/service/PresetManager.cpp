@@ -3,6 +3,7 @@
 #include "core/Identifiers.h"
 #include "core/UnitParameters.h"
 #include "platform/Folders.h"
+#include "service/DamagedFile.h"
 #include "service/NaturalOrder.h"
 #include "service/PresetFile.h"
 #include "service/PresetFolderScan.h"
@@ -158,30 +159,96 @@ void PresetManager::clearCurrentPresetName()
     currentPresetName = juce::String();
 }
 
-bool PresetManager::writePreset (const juce::ValueTree& preset, const juce::File& file) const
+PresetManager::SaveResult PresetManager::writePreset (const juce::String& name, const juce::ValueTree& preset,
+                                                      const juce::File& file) const
 {
-    if (! file.getParentDirectory().createDirectory().wasOk() || ! PresetFile::canReplace (file))
-        return false;
+    const auto failed = [&name] (const juce::String& reason) {
+        return SaveResult { juce::Result::fail (name.quoted() + " could not be saved: " + reason + "."), {} };
+    };
+
+    if (const auto folder = makeFolderFor (file); folder.failed())
+        return failed (folder.getErrorMessage());
+
+    if (! PresetFile::canReplace (file))
+        return failed (file.getFullPathName() + " is a folder or a special file, not a preset file");
 
     const auto xml = preset.createXml();
-    return xml != nullptr && PresetFile::write (*xml, file);
+    if (xml == nullptr)
+        return failed ("there was nothing to write");
+
+    // An old file of that name that isn't a preset may be one the user still
+    // needs (cut short, written by something else): it goes aside, not away.
+    juce::File aside;
+    if (isUnreadablePreset (file))
+    {
+        aside = DamagedFile::keepAside (file);
+        if (aside == juce::File())
+            return failed (file.getFullPathName() + " can't be read as a preset and could not be kept aside, so it is "
+                                                    "left as it is");
+    }
+
+    if (const auto written = PresetFile::write (*xml, file); written.failed())
+    {
+        // The folder stays as it was: the old file goes back under its name.
+        if (aside != juce::File() && ! file.exists())
+            aside.moveFileTo (file);
+        return failed (written.getErrorMessage());
+    }
+
+    return { juce::Result::ok(), aside };
+}
+
+// The folder of `file`, made with its missing parents. A plain file where a
+// folder should be is named as such; anything else carries the system's reason.
+juce::Result PresetManager::makeFolderFor (const juce::File& file) const
+{
+    const auto folder = file.getParentDirectory();
+    if (folder.isDirectory())
+        return juce::Result::ok();
+
+    for (auto step = folder; ! step.isDirectory(); step = step.getParentDirectory())
+    {
+        if (step.exists())
+            return juce::Result::fail (describeFolder (step) + " is a file, not a folder");
+        if (step.getParentDirectory() == step)
+            break;
+    }
+
+    if (const auto made = folder.createDirectory(); made.failed())
+        return juce::Result::fail (describeFolder (folder) + " could not be made (" + made.getErrorMessage() + ")");
+
+    return juce::Result::ok();
+}
+
+juce::String PresetManager::describeFolder (const juce::File& folder) const
+{
+    return (folder == presetsDirectory ? "the presets folder " : "") + folder.getFullPathName();
+}
+
+bool PresetManager::isUnreadablePreset (const juce::File& file) const
+{
+    return PresetFile::isRegularFile (file) && ! isAcceptable (readPresetTree (file));
 }
 
 //==============================================================================
 // Saving
 
-void PresetManager::savePreset (const juce::String& name)
+PresetManager::SaveResult PresetManager::savePreset (const juce::String& name)
 {
     const auto file = getPresetFile (name);
     if (file == juce::File())
-        return;
+        return { juce::Result::fail (name.isEmpty() ? juce::String ("The preset needs a name.")
+                                                    : name.quoted() + " can't be used as a preset name."),
+                 {} };
 
     auto copy = valueTreeState.copyState();
     copy.setProperty (presetNameProperty, name, nullptr);
     stripTransientState (copy);
 
-    if (writePreset (copy, file))
+    auto saved = writePreset (name, copy, file);
+    if (saved.result.wasOk())
         currentPresetName = name;
+    return saved;
 }
 
 void PresetManager::stripTransientState (juce::ValueTree& copy) const
@@ -230,12 +297,12 @@ bool PresetManager::isNonAutomatable (const juce::String& parameterId) const
 //==============================================================================
 // Loading
 
-void PresetManager::loadPreset (const juce::String& name)
+bool PresetManager::loadPreset (const juce::String& name)
 {
     // Missing files, folders, pipes and refused names: nothing to report.
     const auto file = getPresetFile (name);
     if (file == juce::File() || ! PresetFile::isRegularFile (file))
-        return;
+        return false;
 
     auto preset = readPresetTree (file);
     if (! isAcceptable (preset))
@@ -244,10 +311,11 @@ void PresetManager::loadPreset (const juce::String& name)
     if (! isAcceptable (preset))
     {
         reportLoadError (name);
-        return;
+        return false;
     }
 
     applyPreset (name, prepareForLoad (preset));
+    return true;
 }
 
 juce::ValueTree PresetManager::readPresetTree (const juce::File& file) const
@@ -299,7 +367,7 @@ void PresetManager::saveMigratedPreset (const juce::String& name, const juce::Va
     auto copy = migrated.createCopy();
     stripTransientState (copy);
     copy.setProperty (presetNameProperty, newName, nullptr);
-    writePreset (copy, file);
+    writePreset (newName, copy, file);
 }
 
 void PresetManager::reportLoadError (const juce::String& name) const

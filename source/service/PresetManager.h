@@ -23,14 +23,26 @@ public:
                    const juce::String& productFolder);
     ~PresetManager() override;
 
+    // What a save did.
+    struct SaveResult
+    {
+        // Failed, with the reason in plain words, when no file was written.
+        juce::Result result;
+        // Where an old file of that name went that couldn't be read as a
+        // preset (it is never overwritten); juce::File() when there was none.
+        juce::File keptAside;
+    };
+
     // Writes the current state as the preset `name`, replacing an existing
-    // file of that name. "presetName" becomes `name` only once the file is written.
-    void savePreset (const juce::String& name);
+    // file of that name. "presetName" becomes `name` only once the file is
+    // written. A failed save leaves the folder as it was.
+    SaveResult savePreset (const juce::String& name);
 
     // Replaces the state by the preset `name`, keeping the live connection
     // data, the device list and the non-automatable parameters. A missing,
-    // unreadable or foreign file changes nothing.
-    void loadPreset (const juce::String& name);
+    // unreadable or foreign file changes nothing; an unreadable or foreign
+    // one is reported through onLoadError. True when the preset was applied.
+    bool loadPreset (const juce::String& name);
 
     // The names of all stored presets, in natural order.
     juce::StringArray getAllPresets() const;
@@ -56,7 +68,8 @@ public:
     static const std::array<juce::Identifier, 27>& transientProperties();
     static const std::array<juce::Identifier, 3>& transientChildTypes();
 
-    // Installed by nobody in this system; see loadPreset.
+    // The editor's preset panel shows load errors; nothing installs a
+    // migration.
     LoadErrorHook onLoadError;
     MigrateHook onMigratePreset;
 
@@ -73,7 +86,10 @@ private:
 
     static juce::StringArray nameParts (const juce::String& name);
     juce::String nameOf (const juce::File& presetFile) const;
-    bool writePreset (const juce::ValueTree& preset, const juce::File& file) const;
+    SaveResult writePreset (const juce::String& name, const juce::ValueTree& preset, const juce::File& file) const;
+    juce::Result makeFolderFor (const juce::File& file) const;
+    juce::String describeFolder (const juce::File& folder) const;
+    bool isUnreadablePreset (const juce::File& file) const;
 
     // Saving.
     void stripTransientState (juce::ValueTree& copy) const;

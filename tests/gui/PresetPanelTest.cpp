@@ -5,12 +5,15 @@
 
 #include "common/BareProcessor.h"
 #include "gui/HamburgerButton.h"
+#include "gui/InfoWindow.h"
+#include "gui/InfoWindowContent.h"
 #include "gui/Palette.h"
 #include "gui/PresetPanel.h"
 #include "service/PresetManager.h"
 #include "support/ComponentSearch.h"
 #include "support/MessageLoop.h"
 #include "support/TemporaryHome.h"
+#include "support/XWindowView.h"
 #include "gui/PaintProbe.h"
 
 #include <cstdlib>
@@ -81,6 +84,27 @@ protected:
         ownedPanel = std::make_unique<Gui::PresetPanel> (presets);
         ownedPanel->revealFolder = [this] (const juce::File& folder) { revealed.add (folder); };
         return *ownedPanel;
+    }
+
+    // The panel's notice as the user meets it: mapped by the X server under
+    // its title; "" when none is open.
+    juce::String noticeShown (const juce::String& title)
+    {
+        auto* notice = ownedPanel->getNotice();
+        if (notice == nullptr)
+            return {};
+        EXPECT_EQ (notice->getName(), title);
+        EXPECT_TRUE (QrvTest::pumpUntil ([&] { return QrvTest::xViewOf (*notice).viewable; }, 3000));
+        EXPECT_EQ (QrvTest::xViewOf (*notice).title, title);
+        EXPECT_EQ (QrvTest::countViewableWindowsTitled (title), 1);
+        auto* content = dynamic_cast<InfoWindowContent*> (notice->getContentComponent());
+        return content != nullptr ? content->getMessage() : juce::String ("(no message)");
+    }
+
+    void closeNotice()
+    {
+        delete ownedPanel->getNotice();
+        QrvTest::pumpMessages (20);
     }
 
     std::string menuText() const { return describe (*ownedPanel->presetList.getRootMenu()); }
@@ -488,4 +512,184 @@ TEST (PresetPanelFolder, OpensTheFolderWithXdgOpenWhateverItsName)
     EXPECT_EQ (record.loadFileAsString(), presets.presetsDirectory.getFullPathName());
     EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("injected").exists());
     EXPECT_EQ (panel.presetList.getSelectedId(), 0);
+}
+
+//==============================================================================
+namespace
+{
+const char* const loadFailedTitle = "Preset could not be loaded";
+
+juce::String loadFailedMessage (const juce::String& name)
+{
+    return name.quoted() + " could not be loaded. The file may be corrupted or saved by an incompatible version "
+                           "of the plugin.";
+}
+
+struct BadPreset
+{
+    const char* description;
+    std::function<void (const juce::File& file)> spoil;
+};
+
+const BadPreset badPresets[] {
+    { "cut in half",
+      [] (const juce::File& file) {
+          const auto text = file.loadFileAsString();
+          ASSERT_TRUE (file.replaceWithText (text.substring (0, text.length() / 2)));
+      } },
+    { "random bytes",
+      [] (const juce::File& file) {
+          juce::MemoryBlock bytes (400);
+          juce::Random (23).fillBitsRandomly (bytes.getData(), bytes.getSize());
+          ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+      } },
+    { "empty", [] (const juce::File& file) { ASSERT_TRUE (file.deleteFile() && file.create().wasOk()); } },
+};
+} // namespace
+
+// A preset that can't be loaded says so, leaves the box on the preset in
+// effect, and the arrows and the list move on past it.
+TEST_F (PresetPanelTest, PresetThatCannotBeLoadedIsReportedAndSteppedPast)
+{
+    addPreset ("A", 1.0f);
+    addPreset ("B", 2.0f);
+    addPreset ("C", 3.0f);
+
+    for (const auto& bad : badPresets)
+    {
+        SCOPED_TRACE (bad.description);
+        bad.spoil (presets.getPresetFile ("B"));
+        presets.loadPreset ("A");
+        auto& panel = makePanel();
+
+        panel.buttonClicked (&panel.nextButton);
+        EXPECT_EQ (noticeShown (loadFailedTitle), loadFailedMessage ("B"));
+        EXPECT_FLOAT_EQ (gain(), 1.0f);
+        EXPECT_EQ (presets.getCurrentPresetName(), "A");
+        EXPECT_EQ (shownText(), "A");
+
+        panel.buttonClicked (&panel.nextButton); // past the bad one
+        EXPECT_FLOAT_EQ (gain(), 3.0f);
+        EXPECT_EQ (shownText(), "C");
+        closeNotice();
+
+        panel.buttonClicked (&panel.previousButton);
+        EXPECT_EQ (noticeShown (loadFailedTitle), loadFailedMessage ("B"));
+        EXPECT_EQ (shownText(), "C");
+        panel.buttonClicked (&panel.previousButton);
+        EXPECT_FLOAT_EQ (gain(), 1.0f);
+        EXPECT_EQ (shownText(), "A");
+        closeNotice();
+
+        choose (2); // B in the list
+        EXPECT_EQ (noticeShown (loadFailedTitle), loadFailedMessage ("B"));
+        EXPECT_FLOAT_EQ (gain(), 1.0f);
+        EXPECT_EQ (presets.getCurrentPresetName(), "A");
+        EXPECT_EQ (shownText(), "A");
+        panel.buttonClicked (&panel.nextButton);
+        EXPECT_EQ (shownText(), "C");
+        closeNotice();
+
+        setGain (2.0f);
+        presets.savePreset ("B"); // mended for the next row
+    }
+}
+
+// With every preset bad and none in effect, ">" still walks the list.
+TEST_F (PresetPanelTest, ArrowsWalkOnWhenNothingLoads)
+{
+    addPreset ("A", 1.0f);
+    addPreset ("B", 2.0f);
+    for (const auto* name : { "A", "B" })
+        badPresets[2].spoil (presets.getPresetFile (name));
+    auto& panel = makePanel();
+    setGain (50.0f);
+
+    for (const auto* expected : { "A", "B", "A" })
+    {
+        panel.buttonClicked (&panel.nextButton);
+        EXPECT_EQ (noticeShown (loadFailedTitle), loadFailedMessage (expected));
+        EXPECT_EQ (panel.presetList.getSelectedId(), 0);
+        EXPECT_FLOAT_EQ (gain(), 50.0f);
+    }
+    closeNotice();
+}
+
+TEST_F (PresetPanelTest, SaveThatFailsSaysWhyAndKeepsTheList)
+{
+    struct Row
+    {
+        const char* description;
+        const char* chosen; // relative to the presets folder
+        std::function<juce::String (const juce::File& presetsFolder)> spoil; // gives the reason
+    };
+    const Row rows[] {
+        { "presets folder is a plain file", "Loud.fxb",
+          [] (const juce::File& folder) {
+              folder.deleteRecursively();
+              folder.replaceWithText ("not a folder");
+              return "the presets folder " + folder.getFullPathName() + " is a file, not a folder";
+          } },
+        { "the preset's name is taken by a folder", "Loud.fxb",
+          [] (const juce::File& folder) {
+              folder.getChildFile ("Loud.fxb").createDirectory();
+              return folder.getChildFile ("Loud.fxb").getFullPathName()
+                     + " is a folder or a special file, not a preset file";
+          } },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.description);
+        presets.presetsDirectory.deleteRecursively();
+        addPreset ("A", 1.0f);
+        presets.loadPreset ("A");
+        auto& panel = makePanel();
+        const auto listBefore = menuText();
+        const auto reason = row.spoil (presets.presetsDirectory);
+
+        panel.saveToChosenFile (presets.presetsDirectory.getChildFile (row.chosen));
+
+        EXPECT_EQ (noticeShown (Gui::PresetPanel::saveFailedTitle), "\"Loud\" could not be saved: " + reason + ".");
+        EXPECT_EQ (menuText(), listBefore);
+        EXPECT_EQ (shownText(), "A");
+        EXPECT_EQ (presets.getCurrentPresetName(), "A");
+        closeNotice();
+        presets.presetsDirectory.deleteRecursively();
+    }
+}
+
+TEST_F (PresetPanelTest, SavingOverAFileThatIsNoPresetKeepsItAsideAndSaysSo)
+{
+    addPreset ("A", 1.0f);
+    const auto file = presets.getPresetFile ("B");
+    ASSERT_TRUE (file.replaceWithText ("<VELMOR><PARAM id=\"0\" va"));
+    auto& panel = makePanel();
+    setGain (9.0f);
+
+    panel.saveToChosenFile (file);
+
+    EXPECT_EQ (noticeShown (Gui::PresetPanel::keptAsideTitle),
+               "\"B\" is saved. The file it replaced could not be read as a preset; it is kept beside it as "
+               "\"B.fxb.damaged\".");
+    EXPECT_EQ (file.getSiblingFile ("B.fxb.damaged").loadFileAsString(), "<VELMOR><PARAM id=\"0\" va");
+    EXPECT_EQ (menuText(), "A#1 B#2 " + folderItem);
+    EXPECT_EQ (shownText(), "B");
+    closeNotice();
+}
+
+// The editor keeps a panel whose notice is open (as with its other open
+// windows), and a panel that goes takes its notice with it.
+TEST_F (PresetPanelTest, OpenNoticeKeepsThePanelInUseAndGoesWithIt)
+{
+    auto& panel = makePanel();
+    EXPECT_FALSE (panel.isInUse());
+    panel.saveToChosenFile (presets.presetsDirectory.getChildFile (".fxb"));
+    EXPECT_EQ (noticeShown (Gui::PresetPanel::saveFailedTitle), "The preset needs a name.");
+    EXPECT_TRUE (panel.isInUse());
+
+    juce::Component::SafePointer<InfoWindow> notice (panel.getNotice());
+    ownedPanel.reset();
+    EXPECT_EQ (notice.getComponent(), nullptr);
+    EXPECT_TRUE (QrvTest::pumpUntil ([] { return QrvTest::countViewableWindowsTitled (Gui::PresetPanel::saveFailedTitle) == 0; }, 3000));
 }

@@ -4,6 +4,7 @@
 // user's real documents folder is never touched.
 #include <gtest/gtest.h>
 
+#include "support/FileSizeLimit.h"
 #include "support/FileSystemLinks.h"
 #include "support/TemporaryHome.h"
 
@@ -951,7 +952,7 @@ TEST_F (PresetStore, HostileFilesLeaveTheLiveStateAlone)
                 watch = std::make_unique<PipeWatch> (presetFile (juce::String (hostile.name) + ".fxb"),
                                                      presetText ("", validBody));
 
-            presets->loadPreset (hostile.name);
+            EXPECT_FALSE (presets->loadPreset (hostile.name));
 
             if (watch != nullptr)
             {
@@ -1045,4 +1046,234 @@ TEST_F (PresetStore, LinkToAPresetFileIsListedAndLoads)
     EXPECT_EQ (presets->getAllPresets(), juce::StringArray ({ "Alias", "Real" }));
     presets->loadPreset ("Alias");
     EXPECT_FLOAT_EQ (parameter ("0"), 44.0f);
+}
+
+//==============================================================================
+// Saves that fail, and old files that can't be read as presets.
+namespace
+{
+// Every file below `folder` with its bytes, to show that nothing changed.
+juce::StringArray filesBelow (const juce::File& folder)
+{
+    juce::StringArray files;
+    for (const auto& file : folder.findChildFiles (juce::File::findFilesAndDirectories, true))
+        files.add (file.getRelativePathFrom (folder) + (file.isDirectory() ? "/" : " = " + readBytes (file)));
+    files.sort (false);
+    return files;
+}
+
+juce::String savedFailure (const juce::String& name, const juce::String& reason)
+{
+    return "\"" + name + "\" could not be saved: " + reason + ".";
+}
+
+juce::String randomBytes (int count, int seed)
+{
+    juce::Random random (seed);
+    juce::String bytes;
+    for (int i = 0; i < count; ++i)
+        bytes += juce::String::charToString ((juce::juce_wchar) (1 + random.nextInt (250)));
+    return bytes;
+}
+} // namespace
+
+TEST (PresetSave, FailureSaysWhyInPlainWordsAndChangesNothing)
+{
+    struct Row
+    {
+        const char* description;
+        const char* name;
+        // Spoils the folder; gives the reason the save must give.
+        std::function<juce::String (const juce::File& presets, const juce::File& documents)> spoil;
+    };
+    const Row rows[] {
+        { "presets folder is a plain file", "Lead",
+          [] (const juce::File& presets, const juce::File&) {
+              presets.deleteRecursively();
+              writeBytes (presets, "not a folder");
+              return "the presets folder " + presets.getFullPathName() + " is a file, not a folder";
+          } },
+        { "a folder above it is a plain file, so it can't be made", "Lead",
+          [] (const juce::File&, const juce::File& documents) {
+              const auto company = documents.getChildFile ("Quorvane");
+              company.deleteRecursively();
+              writeBytes (company, "not a folder");
+              return company.getFullPathName() + " is a file, not a folder";
+          } },
+        { "the sub-folder's name is taken by a file", "Live/Lead",
+          [] (const juce::File& presets, const juce::File&) {
+              writeBytes (presets.getChildFile ("Live"), "not a folder");
+              return presets.getChildFile ("Live").getFullPathName() + " is a file, not a folder";
+          } },
+        { "the preset's file name is taken by a folder", "Lead",
+          [] (const juce::File& presets, const juce::File&) {
+              presets.getChildFile ("Lead.fxb").createDirectory();
+              return presets.getChildFile ("Lead.fxb").getFullPathName()
+                     + " is a folder or a special file, not a preset file";
+          } },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.description);
+        QrvTest::TemporaryHome home ("qrv-preset-home");
+        PluginProcessor processor;
+        auto& presets = processor.getPresetManager();
+        ASSERT_TRUE (presets.savePreset ("Before").result.wasOk());
+        const auto documents = presets.presetsDirectory.getParentDirectory().getParentDirectory().getParentDirectory();
+        const auto reason = row.spoil (presets.presetsDirectory, documents);
+        const auto before = filesBelow (documents);
+
+        const auto saved = presets.savePreset (row.name);
+
+        EXPECT_TRUE (saved.result.failed());
+        EXPECT_EQ (saved.result.getErrorMessage(), savedFailure (row.name, reason));
+        EXPECT_EQ (saved.keptAside, juce::File());
+        EXPECT_EQ (filesBelow (documents), before);
+        EXPECT_EQ (presets.getCurrentPresetName(), "Before");
+    }
+}
+
+TEST_F (PresetStore, SaveWithoutAUsableNameSaysSo)
+{
+    const std::pair<const char*, const char*> rows[] {
+        { "", "The preset needs a name." },
+        { "a//b", "\"a//b\" can't be used as a preset name." },
+    };
+    for (const auto& [name, message] : rows)
+    {
+        const auto saved = presets->savePreset (name);
+        EXPECT_TRUE (saved.result.failed()) << name;
+        EXPECT_EQ (saved.result.getErrorMessage(), message);
+    }
+    EXPECT_TRUE (presets->getAllPresets().isEmpty());
+}
+
+// A write that stops part-way, as on a full disk: the old file stays whole,
+// no half-written file or left-over copy appears, and the reason is the
+// system's own.
+TEST_F (PresetStore, WriteErrorSaysWhyAndKeepsTheOldFile)
+{
+    setParameter ("0", 10.0f);
+    ASSERT_TRUE (presets->savePreset ("Lead").result.wasOk());
+    const juce::String damaged = "<VELMOR><PARAM id=\"0\" val";
+    writeBytes (presetFile ("Cut.fxb"), damaged);
+    const auto before = filesBelow (presets->presetsDirectory);
+    setParameter ("0", 20.0f);
+
+    for (const char* name : { "Lead", "Cut", "New" })
+    {
+        SCOPED_TRACE (name);
+        Service::PresetManager::SaveResult saved { juce::Result::ok(), {} };
+        {
+            const QrvTest::ScopedFileSizeLimit limit (64);
+            if (! limit.isActive())
+                GTEST_SKIP() << "no file size limit on this system to make a write fail";
+            saved = presets->savePreset (name);
+        }
+
+        EXPECT_TRUE (saved.result.failed());
+        const auto prefix = savedFailure (name, presetFile (juce::String (name) + ".fxb").getFullPathName()
+                                                    + " could not be written (")
+                                .dropLastCharacters (1);
+        EXPECT_TRUE (saved.result.getErrorMessage().startsWith (prefix)) << saved.result.getErrorMessage();
+        EXPECT_TRUE (saved.result.getErrorMessage().endsWith (").")) << saved.result.getErrorMessage();
+        EXPECT_EQ (saved.keptAside, juce::File());
+        EXPECT_EQ (filesBelow (presets->presetsDirectory), before);
+        EXPECT_EQ (presets->getCurrentPresetName(), "Lead");
+    }
+}
+
+// Root writes into any folder whatever its permission bits: there the case
+// can't be made and is skipped (a plain file in place of the folder, above,
+// is the case that holds for every user).
+TEST_F (PresetStore, FolderThatIsNotWritableSaysSo)
+{
+    const auto folder = presets->presetsDirectory;
+    ASSERT_TRUE (folder.setReadOnly (true));
+    const auto probe = folder.getChildFile ("probe");
+    const bool bitsHold = ! probe.create().wasOk();
+    probe.deleteFile();
+    if (! bitsHold)
+    {
+        folder.setReadOnly (false);
+        GTEST_SKIP() << "this user can write into a read-only folder (root)";
+    }
+
+    const auto saved = presets->savePreset ("Lead");
+    folder.setReadOnly (false);
+
+    EXPECT_TRUE (saved.result.failed());
+    EXPECT_TRUE (saved.result.getErrorMessage().startsWith (
+        savedFailure ("Lead", presetFile ("Lead.fxb").getFullPathName() + " could not be written (").dropLastCharacters (1)))
+        << saved.result.getErrorMessage();
+    EXPECT_FALSE (presetFile ("Lead.fxb").exists());
+}
+
+TEST_F (PresetStore, SaveOverAFileThatIsNoPresetKeepsItAside)
+{
+    setParameter ("0", 10.0f);
+    ASSERT_TRUE (presets->savePreset ("Full").result.wasOk());
+    const auto full = readBytes (presetFile ("Full.fxb"));
+
+    struct Row
+    {
+        const char* name;
+        juce::String bytes;
+        bool keptAside;
+    };
+    const Row rows[] {
+        { "Truncated", full.substring (0, full.length() / 2), true },
+        { "Random", randomBytes (300, 19), true },
+        { "Empty", {}, true },
+        { "Words", "just some words", true },
+        { "Foreign", "<OTHER PORT=\"5\"/>", true },
+        { "Readable", full, false },
+    };
+
+    setParameter ("0", 77.0f);
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const auto file = presetFile (juce::String (row.name) + ".fxb");
+        if (row.bytes.isEmpty())
+            ASSERT_TRUE (file.create().wasOk());
+        else
+            writeBytes (file, row.bytes);
+
+        const auto saved = presets->savePreset (row.name);
+
+        ASSERT_TRUE (saved.result.wasOk()) << saved.result.getErrorMessage();
+        const auto aside = file.getSiblingFile (file.getFileName() + ".damaged");
+        EXPECT_EQ (saved.keptAside, row.keptAside ? aside : juce::File());
+        EXPECT_EQ (aside.existsAsFile(), row.keptAside);
+        if (row.keptAside)
+        {
+            EXPECT_EQ (readBytes (aside), row.bytes);
+        }
+        setParameter ("0", 0.0f);
+        EXPECT_TRUE (presets->loadPreset (row.name));
+        EXPECT_FLOAT_EQ (parameter ("0"), 77.0f);
+        setParameter ("0", 77.0f);
+    }
+
+    // The copies are never presets themselves.
+    EXPECT_EQ (presets->getAllPresets(),
+               juce::StringArray ({ "Empty", "Foreign", "Full", "Random", "Readable", "Truncated", "Words" }));
+}
+
+TEST_F (PresetStore, EachDamagedFileGetsACopyOfItsOwn)
+{
+    const auto file = presetFile ("Lead.fxb");
+    for (const char* bytes : { "first damage", "second damage", "third damage" })
+    {
+        writeBytes (file, bytes);
+        ASSERT_TRUE (presets->savePreset ("Lead").result.wasOk());
+    }
+
+    EXPECT_EQ (readBytes (file.getSiblingFile ("Lead.fxb.damaged")), "first damage");
+    EXPECT_EQ (readBytes (file.getSiblingFile ("Lead.fxb.damaged-2")), "second damage");
+    EXPECT_EQ (readBytes (file.getSiblingFile ("Lead.fxb.damaged-3")), "third damage");
+    EXPECT_TRUE (presets->loadPreset ("Lead"));
+    EXPECT_EQ (presets->getAllPresets(), juce::StringArray ({ "Lead" }));
 }

@@ -1,6 +1,9 @@
 #include "support/TemporaryHome.h"
 
+#include <cerrno>
 #include <cstdlib>
+
+#include <sys/stat.h>
 
 namespace QrvTest
 {
@@ -8,8 +11,15 @@ TemporaryHome::TemporaryHome (const juce::String& name)
 {
     if (const char* home = std::getenv ("HOME"))
         savedHome = home;
-    folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile (name, "", false);
-    folder.createDirectory();
+    // Test programs run side by side: a name is only ours once mkdir made it
+    // (another process may have picked the same free name a moment before).
+    const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        folder = temp.getNonexistentChildFile (name, "", false);
+        if (::mkdir (folder.getFullPathName().toRawUTF8(), 0700) == 0 || errno != EEXIST)
+            break;
+    }
     ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
 }
 
