@@ -354,6 +354,40 @@ TEST_F (VLMEditorStatus, AddressGoneRebuildsThePresetPanel)
     EXPECT_EQ (panel().stripLeft->getText(), "No device found");
 }
 
+// A preset that can't be loaded, met through the editor: its notice is up,
+// the box doesn't claim it, and the panel with its notice stays while the
+// unit's address goes; closing the editor takes the notice with it.
+TEST_F (VLMEditorStatus, PresetThatCannotBeLoadedIsShownAndKeepsThePanel)
+{
+    const juce::String title = "Preset could not be loaded";
+    const juce::String name = "qrv editor test cut short";
+    const auto file = processor.getPresetManager().getPresetFile (name);
+    ASSERT_TRUE (file.replaceWithText ("<VELMOR><PARAM id=\"0\""));
+    markStreaming (state());
+    openEditor();
+    auto* presets = panel().presetPanel.get();
+    const auto index = presets->getPresetNames().indexOf (name);
+    ASSERT_GE (index, 0);
+
+    presets->presetList.setSelectedId (index + 1, juce::sendNotificationSync);
+    file.deleteFile();
+
+    ASSERT_NE (presets->getNotice(), nullptr);
+    EXPECT_TRUE (QrvTest::pumpUntil ([&] { return QrvTest::countViewableWindowsTitled (title) == 1; }, 3000));
+    auto* content = dynamic_cast<InfoWindowContent*> (presets->getNotice()->getContentComponent());
+    ASSERT_NE (content, nullptr);
+    EXPECT_EQ (content->getMessage(), name.quoted() + " could not be loaded. The file may be corrupted or saved by an "
+                                                      "incompatible version of the plugin.");
+    EXPECT_NE (presets->presetList.getText(), name);
+
+    state().setProperty (QRV::DEVICE_IP, "  ", nullptr);
+    EXPECT_EQ (panel().presetPanel.get(), presets);
+    EXPECT_NE (presets->getNotice(), nullptr);
+
+    editor.reset();
+    EXPECT_TRUE (QrvTest::pumpUntil ([&] { return QrvTest::countViewableWindowsTitled (title) == 0; }, 3000));
+}
+
 TEST_F (VLMEditorStatus, ModeNameFollowsTheModeParameter)
 {
     markStreaming (state());

@@ -1190,14 +1190,13 @@ TEST_F (PresetStore, WriteErrorSaysWhyAndKeepsTheOldFile)
 TEST_F (PresetStore, FolderThatIsNotWritableSaysSo)
 {
     const auto folder = presets->presetsDirectory;
-    ASSERT_TRUE (folder.setReadOnly (true));
     const auto probe = folder.getChildFile ("probe");
-    const bool bitsHold = ! probe.create().wasOk();
+    const bool bitsHold = folder.setReadOnly (true) && ! probe.create().wasOk();
     probe.deleteFile();
     if (! bitsHold)
     {
         folder.setReadOnly (false);
-        GTEST_SKIP() << "this user can write into a read-only folder (root)";
+        GTEST_SKIP() << "this user can write into a read-only folder (root; Windows keeps no such bit on folders)";
     }
 
     const auto saved = presets->savePreset ("Lead");
