@@ -21,6 +21,11 @@ bool KnobTurner::start (int number, int from, int to, int periodMs)
         const std::lock_guard<std::mutex> lock (mutex);
         cancelled = false;
     }
+    // Set before the reply, so whoever asked reads no value from before the turn.
+    state.setKnob (number, from);
+    if (from == to)
+        return true;
+
     turning = true;
     thread = std::thread ([this, number, from, to, periodMs] { run (number, from, to, periodMs); });
     return true;
@@ -42,17 +47,17 @@ void KnobTurner::run (int number, int from, int to, int periodMs)
 {
     const int direction = to >= from ? 1 : -1;
     auto next = std::chrono::steady_clock::now();
-    for (int value = from;; value += direction)
+    for (int value = from; value != to;)
     {
-        state.setKnob (number, value);
-        if (value == to)
-            break;
-
         // Steps keep their pace from the start, whatever a step's own delay.
         next += std::chrono::milliseconds (periodMs);
-        std::unique_lock<std::mutex> lock (mutex);
-        if (changed.wait_until (lock, next, [this] { return cancelled; }))
-            break;
+        {
+            std::unique_lock<std::mutex> lock (mutex);
+            if (changed.wait_until (lock, next, [this] { return cancelled; }))
+                break;
+        }
+        value += direction;
+        state.setKnob (number, value);
     }
     turning = false;
 }
