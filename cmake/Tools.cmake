@@ -15,6 +15,7 @@ add_executable(qrv_simulated_unit
     "${QRV_SIMULATED_UNIT_DIR}/HttpConnection.cpp"
     "${QRV_SIMULATED_UNIT_DIR}/HttpServer.cpp"
     "${QRV_SIMULATED_UNIT_DIR}/Ipv4.cpp"
+    "${QRV_SIMULATED_UNIT_DIR}/KnobTurner.cpp"
     "${QRV_SIMULATED_UNIT_DIR}/MeterMotion.cpp"
     "${QRV_SIMULATED_UNIT_DIR}/RequestRecord.cpp"
     "${QRV_SIMULATED_UNIT_DIR}/SendGuard.cpp"

@@ -28,7 +28,7 @@ void DeviceIntake::handleDeviceJson (const juce::String& jsonText, const juce::S
     if (report.check != DeviceJson::TextCheck::accepted)
         return;
 
-    const ParameterExchange::ExternalChange external (exchange);
+    const ParameterExchange::ExternalChange external (exchange, ParameterExchange::ExternalChange::Source::unit);
     for (const auto& knob : report.knobs)
     {
         const bool dragging = (bool) apvts.state[MOUSE_DRAG];

@@ -28,7 +28,7 @@ ParameterExchange::ParameterExchange (PluginProcessor& processor, juce::AudioPro
       storedValues (stored),
       pluginInitValue (pluginInit),
       shuttingDown (stopping),
-      parameterHandOff ([this] (int number, float value) { handleParameterChange (number, value); },
+      parameterHandOff ([this] (int number, float value) { handleParameterChange (number, value, false); },
                         [this] { return ! storedValues.hasPendingRestores(); })
 {
 }
@@ -52,10 +52,13 @@ void ParameterExchange::parameterChanged (const juce::String& parameterID, float
         return;
     }
 
-    handleParameterChange (number, newValue);
+    // The unit's reports are applied on this thread, so a change made while
+    // one is applied is that report's value; a change from another thread
+    // went to the hand-off above and is the host's own.
+    handleParameterChange (number, newValue, applyingUnitValue.load());
 }
 
-void ParameterExchange::handleParameterChange (int number, float newValue)
+void ParameterExchange::handleParameterChange (int number, float newValue, bool fromTheUnit)
 {
     if (shuttingDown.load() || ! UnitParameters::exists (number))
         return;
@@ -71,8 +74,11 @@ void ParameterExchange::handleParameterChange (int number, float newValue)
     if (! deviceValue.has_value() || isStartingUp())
         return;
 
+    // The unit has its own value already. Sent back, it would arrive after a
+    // hand turning the knob has moved it on, and set it a step back.
     const auto address = deviceIp();
-    knobSender.queueKnobValue (parameterID, *deviceValue, address, httpPort());
+    if (! fromTheUnit)
+        knobSender.queueKnobValue (parameterID, *deviceValue, address, httpPort());
     registry.broadcast (&owner, address, number, *deviceValue);
 }
 
@@ -165,7 +171,7 @@ void ParameterExchange::receiveFromOtherInstance (const juce::String& senderIp, 
     if ((unsigned) parameterNumber < (unsigned) numParameterNumbers)
         suppressUntil[(size_t) parameterNumber].store (Platform::Clock::millisecondCounter() + (uint32_t) echoWindowMs);
 
-    const ExternalChange external (*this);
+    const ExternalChange external (*this, ExternalChange::Source::otherInstance);
     applyDeviceValue (parameterNumber, deviceValue);
 }
 
@@ -280,14 +286,18 @@ void ParameterExchange::sendBalance (float balance)
 }
 
 //==============================================================================
-ParameterExchange::ExternalChange::ExternalChange (ParameterExchange& exchange)
-    : flag (exchange.applyingExternalChange), previous (flag.exchange (true))
+ParameterExchange::ExternalChange::ExternalChange (ParameterExchange& exchange, Source source)
+    : external (exchange.applyingExternalChange),
+      fromUnit (exchange.applyingUnitValue),
+      previousExternal (external.exchange (true)),
+      previousFromUnit (fromUnit.exchange (source == Source::unit))
 {
 }
 
 ParameterExchange::ExternalChange::~ExternalChange()
 {
-    flag.store (previous);
+    fromUnit.store (previousFromUnit);
+    external.store (previousExternal);
 }
 
 juce::RangedAudioParameter* ParameterExchange::parameterForNumber (int number) const

@@ -62,16 +62,26 @@ public:
     void takeDualMonoFromParameter();
 
     // Marks a value that came from the unit or another instance for as long
-    // as it lives: the Dual Mono reaction leaves such a change alone.
+    // as it lives, on the message thread: the Dual Mono reaction leaves such a
+    // change alone, and a value of the unit's own is not sent back to it (it
+    // is still handed to the other instances on the same unit).
     class ExternalChange
     {
     public:
-        explicit ExternalChange (ParameterExchange& exchange);
+        enum class Source
+        {
+            unit,
+            otherInstance
+        };
+
+        ExternalChange (ParameterExchange& exchange, Source source);
         ~ExternalChange();
 
     private:
-        std::atomic<bool>& flag;
-        const bool previous;
+        std::atomic<bool>& external;
+        std::atomic<bool>& fromUnit;
+        const bool previousExternal;
+        const bool previousFromUnit;
         JUCE_DECLARE_NON_COPYABLE (ExternalChange)
     };
 
@@ -88,7 +98,7 @@ public:
 private:
     friend class PluginProcessorTestAccess;
 
-    void handleParameterChange (int number, float newValue);
+    void handleParameterChange (int number, float newValue, bool fromTheUnit);
     void handleDualMonoChange (float newValue);
     void timerCallback() override;
     void copyChannelsUnlessSuperseded (uint32_t generation);
@@ -109,6 +119,8 @@ private:
 
     std::atomic<bool> dualMono { false };
     std::atomic<bool> applyingExternalChange { false };
+    // Set while the unit's own report is applied (message thread only).
+    std::atomic<bool> applyingUnitValue { false };
 
     // Millisecond-counter values, compared only by unsigned 32-bit differences
     // so the counter's wrap breaks nothing. lastSentTime 0 means never pushed.

@@ -11,7 +11,7 @@ namespace QRV
 // Keeps the unit's reports of a control from undoing a value the plug-in has
 // just given it. The unit streams its knobs all the time, so a datagram sent
 // before the unit took the new value still carries the old one; applied, it
-// would undo the change and be sent back to the unit. A hold lasts until the
+// would undo the change in the parameters. A hold lasts until the
 // unit reports the held value or the hold runs out (a unit that never takes
 // the value is followed again after that).
 class SentValueHold

@@ -365,6 +365,46 @@ TEST_F (SimulatedUnitTest, OverriddenControlIsFlaggedAndKeepsItsOwnValue)
     EXPECT_EQ (pairs[3], std::make_pair (9, 0));
 }
 
+TEST_F (SimulatedUnitTest, TurnMovesAKnobStepByStepAsAHandDoes)
+{
+    const auto turning = [this] { return unit.command ("status").find (" turning=1") != std::string::npos; };
+
+    // Up in steps of 1: every value read on the way lies between the ends and
+    // none goes back.
+    ASSERT_TRUE (unit.ok ("turn 3 10 30 20"));
+    EXPECT_TRUE (turning());
+    std::vector<int> seen;
+    ASSERT_TRUE (waitUntil ([&] {
+        seen.push_back (unit.knob (3));
+        return seen.back() == 30;
+    }));
+    EXPECT_TRUE (waitUntil ([&] { return ! turning(); }));
+    EXPECT_GE (seen.size(), 5u);
+    for (std::size_t i = 0; i < seen.size(); ++i)
+    {
+        EXPECT_GE (seen[i], 10) << i;
+        EXPECT_LE (seen[i], 30) << i;
+        if (i > 0)
+            EXPECT_GE (seen[i], seen[i - 1]) << i;
+    }
+
+    // Down; a new turn ends the one still running.
+    ASSERT_TRUE (unit.ok ("turn 4 0 100000 10000"));
+    ASSERT_TRUE (unit.ok ("turn 4 12 9 1"));
+    EXPECT_TRUE (waitUntil ([&] { return unit.knob (4) == 9 && ! turning(); }));
+    std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    EXPECT_EQ (unit.knob (4), 9);
+
+    for (const char* bad : { "turn 23 0 1 20", "turn 0 0 1 0", "turn 0 0 1 10001", "turn 0 0 200000 1", "turn 0 0 1" })
+        EXPECT_FALSE (unit.ok (bad)) << bad;
+
+    // A turn still running ends with the unit.
+    ASSERT_TRUE (unit.ok ("turn 5 0 100000 10000"));
+    const auto start = Clock::now();
+    EXPECT_EQ (unit.stop(), 0);
+    EXPECT_LT (Clock::now() - start, std::chrono::seconds (3));
+}
+
 TEST_F (SimulatedUnitTest, DiscoveryReplyCarriesTheSerialWhereTheBroadcasterReadsIt)
 {
     UdpSocket asker;

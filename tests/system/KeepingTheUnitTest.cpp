@@ -16,11 +16,16 @@
 #include "support/MessageLoop.h"
 #include "support/XWindowView.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <iostream>
 #include <limits>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -124,11 +129,11 @@ protected:
         return pumpUntil ([&] { return unitKnob (number) == value; }, streamTimeoutMs);
     }
 
-    // The unit's HTTP requests that set control `number` to `value`; a batch
-    // ("/knob?0/77/2/64") counts once.
-    int knobRequests (int number, int value)
+    // The values that each of the unit's "/knob?" requests gave control
+    // `number`, in the order received; a batch ("/knob?0/77/2/64") gives one.
+    std::vector<std::string> knobValuesSent (int number)
     {
-        int count = 0;
+        std::vector<std::string> values;
         for (const auto& record : unit->records ("http"))
         {
             const auto start = record.bytes.find ("/knob?");
@@ -137,13 +142,73 @@ protected:
                 continue;
             std::istringstream fields (record.bytes.substr (start + 6, end - start - 6));
             for (std::string n, v; std::getline (fields, n, '/') && std::getline (fields, v, '/');)
-                if (n == std::to_string (number) && v == std::to_string (value))
+                if (n == std::to_string (number))
                 {
-                    ++count;
+                    values.push_back (v);
                     break;
                 }
         }
-        return count;
+        return values;
+    }
+
+    // The unit's HTTP requests that set control `number` to `value`.
+    int knobRequests (int number, int value)
+    {
+        const auto values = knobValuesSent (number);
+        return (int) std::count (values.begin(), values.end(), std::to_string (value));
+    }
+
+    int knobRequests (int number) { return (int) knobValuesSent (number).size(); }
+
+    // A hand turning control `number` on the unit, from `from` to `to` in
+    // steps of 1 every turnStepMs; the instance's message loop runs meanwhile.
+    static constexpr int turnStepMs = 20;
+
+    bool startTurn (int number, int from, int to)
+    {
+        return unit->ok ("turn " + std::to_string (number) + " " + std::to_string (from) + " " + std::to_string (to) + " "
+                         + std::to_string (turnStepMs));
+    }
+
+    bool waitForTurnEnd (int from, int to)
+    {
+        return pumpUntil ([&] { return unit->command ("status").find (" turning=0") != std::string::npos; },
+                          (std::abs (to - from) + 1) * turnStepMs + streamTimeoutMs);
+    }
+
+    bool turnOnTheUnit (int number, int from, int to) { return startTurn (number, from, to) && waitForTurnEnd (from, to); }
+
+    // The editor's knob of parameter `id`.
+    static juce::Slider* editorKnob (WrappedVLMEditor& editor, PluginProcessor& processor, const juce::String& id)
+    {
+        const auto& rows = processor.getKnobLayout();
+        auto& knobs = editor.getPanel().knobs;
+        for (int i = 0; i < rows.size() && i < knobs.size(); ++i)
+            if (rows[i]->parameterId.getParamID() == id)
+                return &knobs[i]->slider;
+        return nullptr;
+    }
+
+    // A mouse drag on an editor knob, upwards by `pixels` in 5-pixel moves,
+    // each followed by `pauseMs` of the message loop.
+    static void dragKnob (juce::Slider& slider, int pixels, int pauseMs)
+    {
+        auto source = juce::Desktop::getInstance().getMainMouseSource();
+        const juce::Point<float> centre (slider.getWidth() / 2.0f, slider.getHeight() / 2.0f);
+        const auto event = [&] (juce::Point<float> at, bool dragged) {
+            const auto now = juce::Time::getCurrentTime();
+            return juce::MouseEvent (source, at, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f,
+                                     0.0f, 0.0f, 0.0f, &slider, &slider, now, centre, now, 1, dragged);
+        };
+        slider.mouseDown (event (centre, false));
+        auto at = centre;
+        for (int moved = 0; moved < pixels; moved += 5)
+        {
+            at = at.translated (0.0f, -5.0f);
+            slider.mouseDrag (event (at, true));
+            pumpMessages (pauseMs);
+        }
+        slider.mouseUp (event (at, true));
     }
 
     // A session saved by an instance that kept the unit, with control
@@ -580,4 +645,115 @@ TEST_F (KeepingTheUnit, DestroyingAnInstanceMidSearchIsPrompt)
 
     // Whatever the search posted before it ended finds no instance.
     pumpMessages (300);
+}
+
+// A hand turning a knob on the unit, step by step, with the editor open as a
+// user has it: the instance follows to the last step every time and sends
+// nothing back for that knob, so the unit is never set behind the hand.
+TEST_F (KeepingTheUnit, KnobTurnedOnTheUnitIsFollowedAndNeverSentBack)
+{
+    auto processor = makeProcessor();
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
+    ASSERT_TRUE (waitForAdoption (*processor));
+    ASSERT_TRUE (waitUntilFollowing (*processor));
+    ASSERT_TRUE (unit->clearRecords());
+
+    struct Turn
+    {
+        int number, from, to;
+    };
+    // Attack 141 steps up and down, twice; Threshold down; Mode over its range.
+    const Turn turns[] { { 0, 0, 140 }, { 0, 140, 0 }, { 0, 0, 140 }, { 0, 140, 0 }, { 8, 200, 60 }, { 10, 0, 10 } };
+    for (const auto& turn : turns)
+    {
+        SCOPED_TRACE ("control " + std::to_string (turn.number) + " from " + std::to_string (turn.from) + " to "
+                      + std::to_string (turn.to));
+        const auto id = juce::String (turn.number);
+        ASSERT_TRUE (turnOnTheUnit (turn.number, turn.from, turn.to));
+        EXPECT_TRUE (pumpUntil ([&] { return plainValue (*processor, id.toRawUTF8()) == (float) turn.to; }, streamTimeoutMs))
+            << plainValue (*processor, id.toRawUTF8());
+        pumpMessages (300);
+        EXPECT_EQ (unitKnob (turn.number), turn.to);
+        EXPECT_FLOAT_EQ (plainValue (*processor, id.toRawUTF8()), (float) turn.to);
+    }
+    for (const int number : { 0, 8, 10 })
+        EXPECT_EQ (knobRequests (number), 0) << number;
+}
+
+// Identify blinks the unit's Bypass while the unit streams it back: each
+// toggle reaches the unit once, and the last request puts back the value
+// Bypass had.
+TEST_F (KeepingTheUnit, IdentifySendsEachToggleOnceWhileTheUnitReportsIt)
+{
+    auto processor = makeProcessor();
+    openEditorOnce (*processor);
+    ASSERT_TRUE (waitForAdoption (*processor));
+    ASSERT_TRUE (waitUntilFollowing (*processor));
+
+    for (const int bypass : { 0, 1 })
+    {
+        SCOPED_TRACE ("Bypass " + std::to_string (bypass));
+        setPlain (*processor, "14", (float) bypass);
+        ASSERT_TRUE (waitForUnitKnob (14, bypass));
+        pumpMessages (300);
+        ASSERT_TRUE (unit->clearRecords());
+
+        processor->identifyDevice();
+        ASSERT_TRUE (pumpUntil ([&] { return ! QrvTest::internalsOf (*processor).identifyBlinker()->isRunning(); }, 9000));
+        pumpMessages (300);
+
+        std::vector<std::string> expected;
+        for (int toggle = 0; toggle < 20; ++toggle)
+            expected.push_back (toggle % 2 == 0 ? "1" : "0");
+        expected.push_back (std::to_string (bypass));
+        EXPECT_EQ (knobValuesSent (14), expected);
+        EXPECT_EQ (unitKnob (14), bypass);
+        EXPECT_TRUE (pumpUntil ([&] { return plainValue (*processor, "14") == (float) bypass; }, streamTimeoutMs));
+    }
+}
+
+// The user's own changes while a hand turns a knob on the unit, and after:
+// a drag in the editor and a host change reach the unit, the turned knob
+// still ends where the hand left it and is never sent back.
+TEST_F (KeepingTheUnit, EditorDragAndHostChangeDuringAUnitKnobTurnReachTheUnit)
+{
+    auto processor = makeProcessor();
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
+    auto* wrapped = dynamic_cast<WrappedVLMEditor*> (editor.get());
+    ASSERT_NE (wrapped, nullptr);
+    ASSERT_TRUE (waitForAdoption (*processor));
+    ASSERT_TRUE (waitUntilFollowing (*processor));
+    auto* input = editorKnob (*wrapped, *processor, "2");
+    auto* attack = editorKnob (*wrapped, *processor, "0");
+    ASSERT_NE (input, nullptr);
+    ASSERT_NE (attack, nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return input->isEnabled() && attack->isEnabled(); }, streamTimeoutMs));
+    ASSERT_TRUE (unit->clearRecords());
+
+    // During a turn of Attack: a drag of Input in the editor, then a host change of Output.
+    ASSERT_TRUE (startTurn (0, 0, 140));
+    pumpMessages (500);
+    dragKnob (*input, 100, turnStepMs);
+    EXPECT_FALSE ((bool) processor->getValueTreeState().state[QRV::MOUSE_DRAG]);
+    setPlain (*processor, "3", 99.0f);
+    ASSERT_TRUE (waitForTurnEnd (0, 140));
+
+    const auto dragged = (int) std::lround (plainValue (*processor, "2"));
+    EXPECT_GT (dragged, 0);
+    EXPECT_TRUE (waitForUnitKnob (2, dragged)) << unitKnob (2);
+    EXPECT_GE (knobRequests (2), 2);
+    EXPECT_TRUE (waitForUnitKnob (3, 99)) << unitKnob (3);
+    EXPECT_EQ (knobRequests (3, 99), 1);
+    EXPECT_TRUE (pumpUntil ([&] { return plainValue (*processor, "0") == 140.0f; }, streamTimeoutMs)) << plainValue (*processor, "0");
+    EXPECT_EQ (unitKnob (0), 140);
+    EXPECT_EQ (knobRequests (0), 0);
+
+    // After the turn, a drag of Attack itself in the editor moves the unit's knob.
+    dragKnob (*attack, 50, turnStepMs);
+    const auto draggedAttack = (int) std::lround (plainValue (*processor, "0"));
+    EXPECT_NE (draggedAttack, 140);
+    EXPECT_TRUE (waitForUnitKnob (0, draggedAttack)) << unitKnob (0);
+    EXPECT_GE (knobRequests (0), 1);
+    pumpMessages (500);
+    EXPECT_EQ ((int) std::lround (plainValue (*processor, "0")), draggedAttack);
 }

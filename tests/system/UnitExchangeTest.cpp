@@ -9,6 +9,9 @@
 #include "support/MessageLoop.h"
 
 #include <algorithm>
+#include <set>
+#include <thread>
+#include <tuple>
 
 using QRV::PluginProcessor;
 
@@ -150,4 +153,80 @@ TEST_F (UnitExchange, NothingIsSentBeforeTheUnitFirstReported)
     setPlain (processor, "0", 10.0f);
     QrvTest::pumpMessages (200);
     EXPECT_TRUE (requestLines().empty());
+}
+
+namespace
+{
+// A knobs report as the unit streams it: every control 0 to 22 at 0 unless named.
+juce::String knobsReport (std::initializer_list<std::pair<int, std::pair<int, bool>>> reported)
+{
+    juce::StringArray entries;
+    for (int number = 0; number <= 22; ++number)
+    {
+        int value = 0;
+        bool overridden = false;
+        for (const auto& [n, entry] : reported)
+            if (n == number)
+                std::tie (value, overridden) = entry;
+        entries.add ("[" + juce::String (value) + "," + (overridden ? "1" : "0") + "]");
+    }
+    return "{\"knobs\":[" + entries.joinIntoString (",") + "]}";
+}
+
+struct HostEar : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { heard.insert (index); }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    std::set<int> heard;
+};
+} // namespace
+
+// What the unit reports it has already: taken, heard by the host, handed to
+// the other instance on the unit, and never sent back to it; the instances'
+// own changes still go out.
+TEST_F (UnitExchange, TheUnitsOwnValuesAreTakenAndHandedOnButNeverSentBack)
+{
+    PluginProcessor first, second;
+    bind (first);
+    bind (second);
+    HostEar host;
+    first.addListener (&host);
+
+    // Attack, Meter Image (counted from 1), Mode, Bypass, and Input reported
+    // as overridden for the first time.
+    auto& state = first.getValueTreeState().state;
+    state.setProperty (QRV::UDP_JSON_DATA_KNOBS, knobsReport ({ { 0, { 90, false } }, { 6, { 7, false } },
+                                                               { 10, { 4, false } }, { 14, { 1, false } },
+                                                               { 2, { 64, true } } }),
+                       nullptr);
+    struct Taken
+    {
+        const char* id;
+        float value;
+    };
+    for (const auto& taken : { Taken { "0", 90.0f }, Taken { "6", 6.0f }, Taken { "10", 4.0f }, Taken { "14", 1.0f } })
+    {
+        SCOPED_TRACE (taken.id);
+        EXPECT_FLOAT_EQ (first.getValueTreeState().getRawParameterValue (taken.id)->load(), taken.value);
+        EXPECT_FLOAT_EQ (second.getValueTreeState().getRawParameterValue (taken.id)->load(), taken.value);
+        EXPECT_EQ (host.heard.count (first.getValueTreeState().getParameter (taken.id)->getParameterIndex()), 1u);
+    }
+    EXPECT_FLOAT_EQ (first.getValueTreeState().getRawParameterValue ("2")->load(), 64.0f);
+
+    QrvTest::pumpMessages (300);
+    EXPECT_TRUE (requestLines().empty()) << requestLines().front();
+
+    // The instance's own changes, from the message thread and from a host
+    // thread, reach the unit once each.
+    setPlain (first, "0", 100.0f);
+    ASSERT_TRUE (waitForRequests (1));
+    std::thread hostThread ([&] { setPlain (first, "1", 20.0f); });
+    hostThread.join();
+    ASSERT_TRUE (waitForRequests (2));
+    QrvTest::pumpMessages (200);
+    const auto lines = requestLines();
+    ASSERT_EQ (lines.size(), 2u);
+    EXPECT_EQ (lines[0], "GET /knob?0/100 HTTP/1.1");
+    EXPECT_EQ (lines[1], "GET /knob?1/20 HTTP/1.1");
+    first.removeListener (&host);
 }

@@ -78,6 +78,7 @@ ControlCommands::ControlCommands (Services serviceSet)
           { "status", &ControlCommands::status },
           { "knobs", &ControlCommands::knobs },
           { "set", &ControlCommands::set },
+          { "turn", &ControlCommands::turn },
           { "override", &ControlCommands::overrideControl },
           { "balance", &ControlCommands::balance },
           { "serial", &ControlCommands::serial },
@@ -132,6 +133,7 @@ std::string ControlCommands::status (const std::string&)
     text += std::string (" refusing=") + (services.faults.isRefusing() ? "1" : "0");
     text += " delay=" + std::to_string (services.faults.httpDelayMs());
     text += " trickle=" + std::to_string (services.faults.trickleMs());
+    text += std::string (" turning=") + (services.turner.isTurning() ? "1" : "0");
     text += " sent=" + std::to_string (services.streamer.sentCount());
     text += " refused=" + std::to_string (services.guard.refusedCount());
     text += " http=" + std::to_string (services.record.count (RequestRecord::Kind::http));
@@ -163,6 +165,21 @@ std::string ControlCommands::set (const std::string& rest)
         || ! parseInt (list[1], -1000000, 1000000, value))
         return error ("usage: set N V (N 0-22)");
     services.state.setKnob (number, value);
+    return ok();
+}
+
+std::string ControlCommands::turn (const std::string& rest)
+{
+    const auto list = words (rest);
+    int number = 0;
+    int from = 0;
+    int to = 0;
+    int periodMs = 0;
+    if (list.size() != 4 || ! parseInt (list[0], 0, UnitState::knobCount - 1, number)
+        || ! parseInt (list[1], -1000000, 1000000, from) || ! parseInt (list[2], -1000000, 1000000, to)
+        || ! parseInt (list[3], 1, KnobTurner::maxPeriodMs, periodMs) || ! services.turner.start (number, from, to, periodMs))
+        return error ("usage: turn N FROM TO MS (N 0-22, at most " + std::to_string (KnobTurner::maxSteps)
+                      + " steps, MS 1-" + std::to_string (KnobTurner::maxPeriodMs) + ")");
     return ok();
 }
 

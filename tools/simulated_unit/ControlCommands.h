@@ -3,6 +3,7 @@
 #include "DataStreamer.h"
 #include "FaultSettings.h"
 #include "HttpServer.h"
+#include "KnobTurner.h"
 #include "RequestRecord.h"
 #include "SendGuard.h"
 #include "UnitState.h"
@@ -28,6 +29,7 @@ public:
         SendGuard& guard;
         HttpServer& http;
         DataStreamer& streamer;
+        KnobTurner& turner;
         std::function<std::string()> describePorts; // "http=P discovery=P control=P"
         std::function<void()> quit;
     };
@@ -44,6 +46,7 @@ private:
     std::string status (const std::string&);
     std::string knobs (const std::string&);
     std::string set (const std::string&);
+    std::string turn (const std::string&);
     std::string overrideControl (const std::string&);
     std::string balance (const std::string&);
     std::string serial (const std::string&);

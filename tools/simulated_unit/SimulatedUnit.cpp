@@ -25,7 +25,7 @@ SimulatedUnit::SimulatedUnit (const UnitOptions& unitOptions)
       discovery (addressOf (unitOptions.discoveryBind), unitOptions.discoveryPort, unitAddress,
                  DiscoveryResponder::Services { state, faults, record, guard, stopFlag }),
       streamer (unitAddress, unitOptions.rateHz, unitOptions.maxDatagrams, DataStreamer::Services { state, faults, guard, stopFlag }),
-      commands (ControlCommands::Services { state, faults, record, guard, http, streamer,
+      commands (ControlCommands::Services { state, faults, record, guard, http, streamer, turner,
                                             [this] { return describePorts(); }, [this] { stopFlag.request(); } })
 {
     if (options.pinController)
@@ -52,6 +52,7 @@ void SimulatedUnit::stop()
     stopFlag.request();
     if (control != nullptr)
         control->stop();
+    turner.stop();
     streamer.stop();
     discovery.stop();
     http.stop();

@@ -6,6 +6,7 @@
 #include "DiscoveryResponder.h"
 #include "FaultSettings.h"
 #include "HttpServer.h"
+#include "KnobTurner.h"
 #include "RequestRecord.h"
 #include "SendGuard.h"
 #include "StopFlag.h"
@@ -53,6 +54,7 @@ private:
     HttpServer http;
     DiscoveryResponder discovery;
     DataStreamer streamer;
+    KnobTurner turner { state };
     ControlCommands commands;
     std::unique_ptr<ControlServer> control;
 };

@@ -141,6 +141,8 @@ control commands (one per line; every reply ends with a line "ok ..." or "error 
   status                       ports, serial, controller, faults and counters
   knobs                        ok 0=V:F 1=V:F ... (value and override flag per control)
   set N V                      turn control N (0-22) of the unit itself to V
+  turn N FROM TO MS            turn control N by hand: FROM to TO in steps of 1, one every
+                               MS (the first at once); "status" shows turning=1 meanwhile
   override N on|off            report control N as manually overridden (HTTP can't move it)
   balance                      ok <last balance received>
   serial S                     use another serial number

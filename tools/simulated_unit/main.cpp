@@ -21,8 +21,8 @@
       --serial S  --data-port P  --controller A  --pin-controller  --rate HZ
       --max-datagrams N  --max-seconds N  --no-stream  --help
     control commands:
-      ping  status  knobs  set N V  override N on|off  balance  serial S  data-port P
-      controller A|auto|none  rate HZ  meters auto|M0 M1  stream on|off
+      ping  status  knobs  set N V  turn N FROM TO MS  override N on|off  balance  serial S
+      data-port P  controller A|auto|none  rate HZ  meters auto|M0 M1  stream on|off
       silent stream|all|off  refuse on|off  delay MS  trickle MS
       malformed info|dinfo|stream|discovery|off  answer TARGET [TEXT]|off
       datagram [TEXT]  send TEXT  discovery-reply [TEXT]  discovery-copies N
