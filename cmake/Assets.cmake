@@ -56,7 +56,9 @@ set(QRV_GENERATED_ASSET_NAMES
     switch_lit.png
     switch_unlit.png
     background_green.png
-    background_blue.png)
+    background_blue.png
+    background_green_lower.png
+    background_blue_lower.png)
 foreach(index RANGE 0 20)
     string(LENGTH "${index}" digits)
     if(digits EQUAL 1)

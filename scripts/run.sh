@@ -23,6 +23,12 @@ export QRV_SCREENSHOT="${QRV_SCREENSHOT:-$build/screenshot.png}"
 # remembered unit, presets, logs). A real display keeps its X authority.
 export XAUTHORITY="${XAUTHORITY:-$HOME/.Xauthority}"
 run_home="$build/run-home"
+# A panel set up for a picture starts from the defaults: a home of its own,
+# emptied first.
+if [ -n "${QRV_DEMO_STYLE:-}${QRV_DEMO_DUAL_MONO:-}" ]; then
+    run_home="$build/demo-home"
+    rm -rf "$run_home"
+fi
 mkdir -p "$run_home"
 export HOME="$run_home"
 export XDG_CONFIG_HOME="$run_home/.config" XDG_DATA_HOME="$run_home/.local/share" XDG_CONFIG_DIRS="$run_home/xdg-common"

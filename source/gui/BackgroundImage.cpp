@@ -14,6 +14,12 @@ void BackgroundImage::setImage (const juce::Image& picture)
     repaint();
 }
 
+void BackgroundImage::setLowerImage (const juce::Image& picture)
+{
+    lowerImage = picture.isValid() ? std::make_unique<juce::Image> (picture) : nullptr;
+    repaint();
+}
+
 void BackgroundImage::setDualMono (bool shouldShowTwoCopies)
 {
     dualMono.store (shouldShowTwoCopies);
@@ -27,18 +33,19 @@ void BackgroundImage::paint (juce::Graphics& g)
 
     if (! dualMono.load())
     {
-        drawStretched (g, getLocalBounds());
+        drawStretched (g, *image, getLocalBounds());
         return;
     }
 
-    // Each copy shows the whole picture; an odd height makes the lower one taller.
+    // Each copy shows a whole picture; an odd height makes the lower one taller.
     const auto half = getHeight() / 2;
-    drawStretched (g, { 0, 0, getWidth(), half });
-    drawStretched (g, { 0, half, getWidth(), getHeight() - half });
+    const auto& lower = lowerImage != nullptr ? *lowerImage : *image;
+    drawStretched (g, *image, { 0, 0, getWidth(), half });
+    drawStretched (g, lower, { 0, half, getWidth(), getHeight() - half });
 }
 
-void BackgroundImage::drawStretched (juce::Graphics& g, juce::Rectangle<int> area) const
+void BackgroundImage::drawStretched (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<int> area)
 {
-    g.drawImage (*image, area.toFloat(), juce::RectanglePlacement::stretchToFit);
+    g.drawImage (picture, area.toFloat(), juce::RectanglePlacement::stretchToFit);
 }
 } // namespace QRV

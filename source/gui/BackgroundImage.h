@@ -8,8 +8,10 @@
 namespace QRV
 {
 // The picture of the unit's front behind the knobs: once, or twice stacked
-// while the unit runs in dual mono. Buffered, so the stretched picture is
-// rendered again only when the component is repainted.
+// while the unit runs in dual mono. The lower copy is drawn from a picture of
+// its own when it has one (channel two has fewer controls than channel one),
+// else from the same picture. Buffered, so the stretched picture is rendered
+// again only when the component is repainted.
 class BackgroundImage : public juce::Component
 {
 public:
@@ -18,6 +20,10 @@ public:
     // Replaces the picture (a device style switch) and repaints.
     void setImage (const juce::Image& picture);
 
+    // The lower copy's own picture; a null image draws the lower copy from
+    // the upper one's. Repaints.
+    void setLowerImage (const juce::Image& picture);
+
     // Switches between one and two stacked copies and repaints.
     void setDualMono (bool shouldShowTwoCopies);
 
@@ -25,9 +31,10 @@ public:
 
     std::unique_ptr<juce::Image> image;
     std::atomic<bool> dualMono { false };
+    std::unique_ptr<juce::Image> lowerImage;
 
 private:
-    void drawStretched (juce::Graphics& g, juce::Rectangle<int> area) const;
+    static void drawStretched (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<int> area);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BackgroundImage)
 };

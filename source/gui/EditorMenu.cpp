@@ -158,11 +158,7 @@ void EditorMenu::switchStyle()
 
     const bool wasGreen = style->getValue() > 0.5f;
     style->setValueNotifyingHost (wasGreen ? 0.0f : 1.0f);
-    if (editor.background == nullptr)
-        return;
-    if (auto* image = editor.imageManager->getBackgroundForStyle (! wasGreen))
-        editor.background->setImage (*image);
-    editor.background->repaint();
+    editor.showBackground (! wasGreen);
 }
 
 //==============================================================================

@@ -67,13 +67,16 @@ VLMEditor::VLMEditor (QRV::PluginProcessor& owner, juce::AudioProcessorValueTree
     // settings window (often the process's first window, which sets up
     // JUCE's desktop) and the typefaces (the first scans the system's fonts)
     // are JUCE's slowest first-time set-ups.
-    PictureDecodeBatch firstPaintPictures (VLMImageManager::firstPaintPictures (isGreenStyle(), currentMeterFace()));
+    const bool startsInDualMono = (bool) apvts.state[QRV::DUAL_MONO];
+    backgroundGreen = isGreenStyle();
+    PictureDecodeBatch firstPaintPictures (
+        VLMImageManager::firstPaintPictures (backgroundGreen, currentMeterFace(), startsInDualMono));
     settingsWindow = std::make_unique<SettingsWindow>();
     UiTypefaces::getInstance();
     firstPaintPictures.finish();
 
-    imageManager = std::make_shared<VLMImageManager> (isGreenStyle(), currentMeterFace());
-    backgroundImage = imageManager->getBackgroundForStyle (isGreenStyle());
+    imageManager = std::make_shared<VLMImageManager> (backgroundGreen, currentMeterFace(), startsInDualMono);
+    backgroundImage = imageManager->getBackgroundForStyle (backgroundGreen);
     background = std::make_unique<QRV::BackgroundImage> (backgroundImage != nullptr ? *backgroundImage : juce::Image());
 
     knobStripImage = imageManager->knobStripImage.get();
@@ -111,6 +114,7 @@ VLMEditor::VLMEditor (QRV::PluginProcessor& owner, juce::AudioProcessorValueTree
     addAndMakeVisible (*needleRight);
     needleRight->setVisible (dualMono);
     background->setDualMono (dualMono);
+    showLowerBackground();
 
     settingsWindow->tabs->addTab ("Device Settings", juce::Colour (tabColour), deviceSettings.get(), false);
 
@@ -405,6 +409,7 @@ void VLMEditor::applyDualMono()
         if (rightSide != nullptr)
             rightSide->setVisible (dualMono);
     background->setDualMono (dualMono);
+    showLowerBackground();
     background->repaint();
     resized();
 }
@@ -496,6 +501,24 @@ int VLMEditor::currentMeterFace() const
 {
     auto* meterImage = parameter (meterImageId);
     return meterImage != nullptr ? nearestInteger (meterImage->convertFrom0to1 (meterImage->getValue())) : 0;
+}
+
+void VLMEditor::showBackground (bool green)
+{
+    backgroundGreen = green;
+    if (background == nullptr)
+        return;
+    if (auto* image = imageManager->getBackgroundForStyle (green))
+        background->setImage (*image);
+    showLowerBackground();
+    background->repaint();
+}
+
+// Only a dual-mono panel shows, and so decodes, the lower copy's picture.
+void VLMEditor::showLowerBackground()
+{
+    auto* lower = dualMono ? imageManager->getLowerBackgroundForStyle (backgroundGreen) : nullptr;
+    background->setLowerImage (lower != nullptr ? *lower : juce::Image());
 }
 
 bool VLMEditor::isGreenStyle() const

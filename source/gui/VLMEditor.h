@@ -62,6 +62,9 @@ public:
     void showInfoWindow (const juce::String& title, const juce::String& text);
     void connectWithRetries (const juce::String& address, std::function<void (bool connected)> done);
     bool isGreenStyle() const;
+    // Shows the style's background: both copies in dual mono, channel two's
+    // from its own picture.
+    void showBackground (bool green);
     int currentMeterFace() const;
 
     static juce::String modeName (int index);
@@ -88,6 +91,8 @@ public:
     std::shared_ptr<VLMImageManager> imageManager;
 
     bool dualMono = false;
+    // The style the background shows (a style switch changes it).
+    bool backgroundGreen = true;
     juce::Value deviceIpValue;
     juce::Value mouseDragValue;
 
@@ -133,6 +138,7 @@ private:
     void applyInitialStatus();
     void applyMeterImage (float value);
     void applyDualMono();
+    void showLowerBackground();
     void closeOwnWindows();
 
     int pictureAreaHeight() const { return dualMono ? 2 * pictureHeight : pictureHeight; }

@@ -80,10 +80,18 @@ EmbeddedPicture embeddedBackground (bool green)
                  : EmbeddedPicture { QrvAssets::background_blue_png, QrvAssets::background_blue_pngSize };
 }
 
+EmbeddedPicture embeddedLowerBackground (bool green)
+{
+    return green ? EmbeddedPicture { QrvAssets::background_green_lower_png, QrvAssets::background_green_lower_pngSize }
+                 : EmbeddedPicture { QrvAssets::background_blue_lower_png, QrvAssets::background_blue_lower_pngSize };
+}
+
 // What an editor's first paint and settings page need from this set.
-std::vector<EmbeddedPicture> neededAtOnce (bool greenStyle, int firstMeterFace)
+std::vector<EmbeddedPicture> neededAtOnce (bool greenStyle, int firstMeterFace, bool dualMono)
 {
     std::vector<EmbeddedPicture> pictures { embeddedBackground (greenStyle) };
+    if (dualMono)
+        pictures.push_back (embeddedLowerBackground (greenStyle));
     if (juce::isPositiveAndBelow (firstMeterFace, numMeterFaces))
         pictures.push_back (embeddedFace (firstMeterFace));
     for (const auto& thumbnail : embeddedThumbnails())
@@ -94,17 +102,17 @@ std::vector<EmbeddedPicture> neededAtOnce (bool greenStyle, int firstMeterFace)
 
 VLMImageManager::VLMImageManager() = default;
 
-VLMImageManager::VLMImageManager (bool greenStyle, int firstMeterFace)
-    : ImageManager (neededAtOnce (greenStyle, firstMeterFace))
+VLMImageManager::VLMImageManager (bool greenStyle, int firstMeterFace, bool dualMono)
+    : ImageManager (neededAtOnce (greenStyle, firstMeterFace, dualMono))
 {
 }
 
 VLMImageManager::~VLMImageManager() = default;
 
-std::vector<ImageManager::EmbeddedPicture> VLMImageManager::firstPaintPictures (bool green, int meterFace)
+std::vector<ImageManager::EmbeddedPicture> VLMImageManager::firstPaintPictures (bool green, int meterFace, bool dualMono)
 {
     auto pictures = commonPictures();
-    const auto own = neededAtOnce (green, meterFace);
+    const auto own = neededAtOnce (green, meterFace, dualMono);
     pictures.insert (pictures.end(), own.begin(), own.end());
     return pictures;
 }
@@ -114,6 +122,14 @@ juce::Image* VLMImageManager::getBackgroundForStyle (bool green)
     auto& background = backgrounds[green ? greenStyle : blueStyle];
     if (background == nullptr)
         background = loadEmbedded (embeddedBackground (green));
+    return background.get();
+}
+
+juce::Image* VLMImageManager::getLowerBackgroundForStyle (bool green)
+{
+    auto& background = lowerBackgrounds[green ? greenStyle : blueStyle];
+    if (background == nullptr)
+        background = loadEmbedded (embeddedLowerBackground (green));
     return background.get();
 }
 

@@ -123,6 +123,33 @@ TEST_P (BackgroundDualMono, DrawsTwoCompleteCopies)
 INSTANTIATE_TEST_SUITE_P (Heights, BackgroundDualMono,
                           ::testing::Values (DualMonoCase { 874, 437 }, DualMonoCase { 875, 437 }, DualMonoCase { 101, 50 }));
 
+// Channel two's copy comes from its own picture when it has one; outside dual
+// mono, and once the picture is taken away, the upper picture is drawn as before.
+TEST (BackgroundImage, LowerCopyComesFromItsOwnPicture)
+{
+    const auto green = juce::Colours::green;
+    QRV::BackgroundImage background { QrvGuiTest::twoBandImage (40, 20, red, blue) };
+    background.setLowerImage (QrvGuiTest::twoBandImage (40, 20, green, green));
+    background.setSize (160, 874);
+
+    auto out = renderPaint (background);
+    EXPECT_TRUE (closeTo (out.getPixelAt (80, 100), red)) << "single copy";
+    EXPECT_TRUE (closeTo (out.getPixelAt (80, 500), blue)) << "single copy";
+
+    background.setDualMono (true);
+    out = renderPaint (background);
+    EXPECT_TRUE (closeTo (out.getPixelAt (80, 100), red));
+    EXPECT_TRUE (closeTo (out.getPixelAt (80, 400), blue));
+    for (const int y : { 437, 500, 800, 873 })
+        EXPECT_TRUE (closeTo (out.getPixelAt (80, y), green)) << "row " << y;
+
+    background.setLowerImage (juce::Image());
+    EXPECT_EQ (background.lowerImage, nullptr);
+    out = renderPaint (background);
+    EXPECT_TRUE (closeTo (out.getPixelAt (80, 500), red));
+    EXPECT_TRUE (closeTo (out.getPixelAt (80, 800), blue));
+}
+
 // The stretched picture is kept in the component's image cache: a flag stored
 // without a repaint shows only after the next repaint.
 TEST (BackgroundImage, IsBufferedAndRedrawnOnRepaint)

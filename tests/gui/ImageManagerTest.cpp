@@ -54,6 +54,8 @@ TEST (ImageManager, EveryPictureHasItsSize)
     }
     expectSize (images.getBackgroundForStyle (true), 5705, 1561, "green background");
     expectSize (images.getBackgroundForStyle (false), 1600, 437, "blue background");
+    expectSize (images.getLowerBackgroundForStyle (true), 5705, 1561, "green lower copy");
+    expectSize (images.getLowerBackgroundForStyle (false), 1600, 437, "blue lower copy");
 }
 
 TEST (ImageManager, KnobAndLampsAreTransparentAroundTheirDisc)

@@ -80,7 +80,8 @@ class EveryEmbeddedPicture : public ::testing::TestWithParam<EmbeddedFile>
 
 TEST (PngDecoder, IsInThisBuildWithTheEmbeddedPictures)
 {
-    EXPECT_EQ (embeddedPngFiles().size(), 2u + 21u * 2u + 2u + 1u + 1u) << "lamps, faces, thumbnails, backgrounds, strip, logo";
+    EXPECT_EQ (embeddedPngFiles().size(), 2u + 21u * 2u + 2u * 2u + 1u + 1u)
+        << "lamps, faces, thumbnails, backgrounds with their dual-mono lower copies, strip, logo";
     if (! PngDecoder::isAvailable())
         GTEST_SKIP() << "built without libdeflate: JUCE's loader decodes every picture";
 }

@@ -646,6 +646,36 @@ TEST_F (VLMEditorMenu, StyleSwitchChangesTheArtworkAtOnce)
     EXPECT_EQ (p.background->image->getWidth(), green->getWidth());
 }
 
+// Channel two's copy is drawn from the style's lower picture while the panel
+// is in dual mono, through style switches and dual-mono changes; a single
+// copy holds none.
+TEST_F (VLMEditorMenu, DualMonoLowerCopyFollowsTheStyle)
+{
+    const auto lowerIs = [this] (bool green) {
+        const auto* expected = panel().imageManager->getLowerBackgroundForStyle (green);
+        const auto& held = panel().background->lowerImage;
+        return expected != nullptr && held != nullptr && held->getPixelData() == expected->getPixelData();
+    };
+
+    state().setProperty (QRV::DUAL_MONO, true, nullptr);
+    openEditor();
+    auto& p = panel();
+    ASSERT_TRUE (p.isGreenStyle());
+    EXPECT_TRUE (lowerIs (true));
+
+    p.handleMenuResult (EditorMenu::switchStyleItem);
+    EXPECT_TRUE (lowerIs (false));
+    EXPECT_EQ (p.background->image->getPixelData(), p.imageManager->getBackgroundForStyle (false)->getPixelData());
+
+    state().setProperty (QRV::DUAL_MONO, false, nullptr);
+    EXPECT_EQ (p.background->lowerImage, nullptr);
+    p.handleMenuResult (EditorMenu::switchStyleItem);
+    EXPECT_EQ (p.background->lowerImage, nullptr);
+
+    state().setProperty (QRV::DUAL_MONO, true, nullptr);
+    EXPECT_TRUE (lowerIs (true));
+}
+
 TEST_F (VLMEditorMenu, ChoosingAUnitFromTheList)
 {
     auto list = state().getOrCreateChildWithName (QRV::DEVICE_IP_LIST, nullptr);

@@ -21,7 +21,8 @@ juce::Point<float> onCircle (juce::Point<float> centre, float radius, float angl
 }
 } // namespace
 
-juce::Image FrontPanel::draw (const PanelStyle& style, const Typefaces& typefaces, int width, int height)
+juce::Image FrontPanel::draw (const PanelStyle& style, const Typefaces& typefaces, int width, int height,
+                              PanelLayout::Channel channel)
 {
     juce::Image picture (juce::Image::RGB, width, height, false);
     juce::Graphics g (picture);
@@ -33,9 +34,9 @@ juce::Image FrontPanel::draw (const PanelStyle& style, const Typefaces& typeface
     drawMeterWindow (g, style);
 
     const auto captionFont = Lettering::font (typefaces.medium, captionHeight, 0.12f);
-    for (const auto& knob : PanelLayout::knobs())
+    for (const auto& knob : PanelLayout::knobs (channel))
         drawKnob (g, style, captionFont, knob);
-    for (const auto& control : PanelLayout::switches())
+    for (const auto& control : PanelLayout::switches (channel))
         drawSwitch (g, style, captionFont, control);
     drawNames (g, style, typefaces);
     return picture;

@@ -8,11 +8,13 @@
 // meter: a plate in the edition's colour with wells, scales and captions at
 // the control positions, a dark window for the meter, and the maker's and the
 // product's names. Drawn in design units (1600 x 437) and scaled to the pixel
-// size asked for, so every size shows the same layout.
+// size asked for, so every size shows the same layout. Each channel's copy
+// shows only the controls the editor places on it.
 class FrontPanel
 {
 public:
-    static juce::Image draw (const PanelStyle& style, const Typefaces& typefaces, int width, int height);
+    static juce::Image draw (const PanelStyle& style, const Typefaces& typefaces, int width, int height,
+                             PanelLayout::Channel channel = PanelLayout::Channel::one);
 
 private:
     static void drawPlate (juce::Graphics& g, const PanelStyle& style);

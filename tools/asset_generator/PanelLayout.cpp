@@ -1,14 +1,17 @@
 #include "PanelLayout.h"
 
 #include "core/FrontPanelRows.h"
+#include "core/UnitParameters.h"
+
+#include <optional>
 
 using Rows = QRV::FrontPanelRows;
 
 namespace
 {
-// The printed captions, by parameter number; Auto-Gain and Dual Mono get
-// theirs from the editor.
-juce::String captionOf (int number)
+// Channel one's printed captions, by parameter number; Auto-Gain and Dual
+// Mono get theirs from the editor.
+juce::String channelOneCaption (int number)
 {
     switch (number)
     {
@@ -25,30 +28,49 @@ juce::String captionOf (int number)
     }
 }
 
-// A row's x counts from the picture's left edge already; its y from the
-// editor's top, so the preset bar above the picture comes off.
-juce::Rectangle<float> onPicture (int x, int editorY, int width, int height)
+// A channel-two knob carries its channel-one twin's caption.
+juce::String captionOf (int number)
 {
-    return { (float) x, (float) (editorY - Rows::pictureTop), (float) width, (float) height };
+    for (const auto& [one, two] : QRV::UnitParameters::channelLinks)
+        if (number == two)
+            return channelOneCaption (one);
+    return channelOneCaption (number);
+}
+
+int copyIndex (PanelLayout::Channel channel)
+{
+    return channel == PanelLayout::Channel::one ? 0 : 1;
+}
+
+// A row's x counts from the picture's left edge already; its y from the
+// editor's top, so the preset bar above the picture comes off, and so does
+// the upper copy for a row of the lower one. Rows outside the copy give
+// nothing.
+std::optional<juce::Rectangle<float>> onCopy (PanelLayout::Channel channel, int x, int editorY, int width, int height)
+{
+    const int pictureHeight = (int) PanelLayout::height;
+    const int top = Rows::pictureTop + copyIndex (channel) * pictureHeight;
+    if (editorY < top || editorY >= top + pictureHeight)
+        return std::nullopt;
+    return juce::Rectangle<float> ((float) x, (float) (editorY - top), (float) width, (float) height);
 }
 } // namespace
 
-std::vector<PanelLayout::Control> PanelLayout::knobs()
+std::vector<PanelLayout::Control> PanelLayout::knobs (Channel channel)
 {
     std::vector<Control> controls;
-    for (int i = 0; i < Rows::channelOneKnobs; ++i)
-    {
-        const auto& knob = Rows::knobs[i];
-        controls.push_back ({ onPicture (knob.x, knob.y, Rows::knobWidth, Rows::knobHeight), captionOf (knob.number) });
-    }
+    for (const auto& knob : Rows::knobs)
+        if (const auto bounds = onCopy (channel, knob.x, knob.y, Rows::knobWidth, Rows::knobHeight))
+            controls.push_back ({ *bounds, captionOf (knob.number) });
     return controls;
 }
 
-std::vector<PanelLayout::Control> PanelLayout::switches()
+std::vector<PanelLayout::Control> PanelLayout::switches (Channel channel)
 {
     std::vector<Control> controls;
     for (const auto& control : Rows::switches)
-        controls.push_back ({ onPicture (control.x, control.y, control.size, control.size), captionOf (control.number) });
+        if (const auto bounds = onCopy (channel, control.x, control.y, control.size, control.size))
+            controls.push_back ({ *bounds, captionOf (control.number) });
     return controls;
 }
 

@@ -19,6 +19,8 @@ constexpr int blueWidth = 1600;
 constexpr int blueHeight = 437;
 constexpr int greenWidth = 5705;
 constexpr int greenHeight = 1561;
+// Dual mono's lower copy: channel two's controls only, at its edition's size.
+constexpr auto channelTwo = PanelLayout::Channel::two;
 
 juce::Typeface::Ptr loadTypeface (const juce::File& file)
 {
@@ -72,7 +74,11 @@ bool writeAll (const juce::File& folder, const Typefaces& typefaces)
            && writePng (FrontPanel::draw (PanelStyle::blue(), typefaces, blueWidth, blueHeight),
                         folder.getChildFile ("background_blue.png"))
            && writePng (FrontPanel::draw (PanelStyle::green(), typefaces, greenWidth, greenHeight),
-                        folder.getChildFile ("background_green.png"));
+                        folder.getChildFile ("background_green.png"))
+           && writePng (FrontPanel::draw (PanelStyle::blue(), typefaces, blueWidth, blueHeight, channelTwo),
+                        folder.getChildFile ("background_blue_lower.png"))
+           && writePng (FrontPanel::draw (PanelStyle::green(), typefaces, greenWidth, greenHeight, channelTwo),
+                        folder.getChildFile ("background_green_lower.png"));
 }
 
 juce::Typeface::Ptr typefaceArgument (const char* argument)
