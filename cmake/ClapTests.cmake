@@ -31,7 +31,7 @@ add_dependencies(qrv_clap_host_tests Velmorav2_CLAP)
 if(TARGET qrv_simulated_unit_control)
     target_sources(qrv_clap_host_tests PRIVATE
         "${QRV_CLAP_TEST_DIR}/ClapKeepsTheUnitTest.cpp"
-        "${PROJECT_SOURCE_DIR}/tests/modules/TestNetwork.cpp")
+        "${PROJECT_SOURCE_DIR}/tests/support/posix/TestNetwork.cpp")
     target_include_directories(qrv_clap_host_tests PRIVATE "${PROJECT_SOURCE_DIR}/tests")
     target_link_libraries(qrv_clap_host_tests PRIVATE qrv_simulated_unit_control)
     add_dependencies(qrv_clap_host_tests qrv_simulated_unit)

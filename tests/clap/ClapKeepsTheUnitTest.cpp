@@ -12,7 +12,7 @@
 #include "ClapModule.h"
 #include "SimulatedUnitControl.h"
 #include "TestHost.h"
-#include "modules/TestNetwork.h"
+#include "support/TestNetwork.h"
 
 using namespace QrvClapTest;
 

@@ -9,7 +9,7 @@
 
 #include "HostedFormats.h"
 #include "SimulatedUnitControl.h"
-#include "modules/TestNetwork.h"
+#include "support/TestNetwork.h"
 #include "support/MessageLoop.h"
 
 namespace

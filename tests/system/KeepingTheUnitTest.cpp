@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "SimulatedUnitControl.h"
-#include "modules/PropertyHistory.h"
-#include "modules/TestNetwork.h"
+#include "support/PropertyHistory.h"
+#include "support/TestNetwork.h"
 #include "core/Identifiers.h"
 #include "core/PluginProcessor.h"
 #include "support/PluginProcessorTestAccess.h"
