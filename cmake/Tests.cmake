@@ -59,6 +59,7 @@ juce_add_console_app(qrv_plugin_host_tests PRODUCT_NAME "qrv_plugin_host_tests")
 set_target_properties(qrv_plugin_host_tests PROPERTIES OUTPUT_NAME qrv_plugin_host_tests)
 file(GLOB QRV_HOST_TEST_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/hosts/*.cpp")
 target_sources(qrv_plugin_host_tests PRIVATE ${QRV_HOST_TEST_SOURCES}
+    "${PROJECT_SOURCE_DIR}/tests/support/JuceHostDriver.cpp"
     "${PROJECT_SOURCE_DIR}/tests/support/JuceTestMain.cpp"
     "${PROJECT_SOURCE_DIR}/tests/support/MessageLoop.cpp"
     "${PROJECT_SOURCE_DIR}/tests/support/posix/TestNetwork.cpp"

@@ -207,6 +207,9 @@ TEST_F (KeepingTheUnit, FreshInstanceFindsAdoptsAndFollowsTheUnit)
     }();
 }
 
+// This and the Dual Mono case below also run as a host sees them, over every
+// format (tests/hosts/PluginKeepsTheUnitTest.cpp); here they look at what no
+// host sees: the state tree's binding and the processor's own Dual Mono flag.
 TEST_F (KeepingTheUnit, HostBypassReleasesTheUnitAndItsEndReconnects)
 {
     auto processor = makeProcessor();
