@@ -35,7 +35,7 @@ target_link_libraries(qrv_editor_bench PRIVATE X11::X11)
 # next to a bare editor repainting one picture on the needles' timer.
 qrv_add_benchmark(qrv_editor_idle_bench
     "${QRV_BENCHMARK_DIR}/editor_idle/EditorIdleBenchmark.cpp"
-    "${PROJECT_SOURCE_DIR}/tests/modules/TestNetwork.cpp"
+    "${PROJECT_SOURCE_DIR}/tests/support/posix/TestNetwork.cpp"
     "${PROJECT_SOURCE_DIR}/tests/support/MessageLoop.cpp"
     "${PROJECT_SOURCE_DIR}/tools/common/posix/ScratchHome.cpp"
     "${PROJECT_SOURCE_DIR}/tools/common/posix/XErrorReporting.cpp")
@@ -46,7 +46,7 @@ target_link_libraries(qrv_editor_idle_bench PRIVATE X11::X11 qrv_simulated_unit_
 # network of its own.
 qrv_add_benchmark(qrv_standalone_exit_bench
     "${QRV_BENCHMARK_DIR}/standalone_exit/StandaloneExitBenchmark.cpp"
-    "${PROJECT_SOURCE_DIR}/tests/modules/TestNetwork.cpp"
+    "${PROJECT_SOURCE_DIR}/tests/support/posix/TestNetwork.cpp"
     "${PROJECT_SOURCE_DIR}/tools/common/posix/ScratchHome.cpp"
     "${PROJECT_SOURCE_DIR}/tools/common/posix/XErrorReporting.cpp")
 target_include_directories(qrv_standalone_exit_bench PRIVATE "${PROJECT_SOURCE_DIR}/tests")

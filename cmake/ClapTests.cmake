@@ -27,15 +27,12 @@ add_executable(qrv_clap_host_tests
 target_link_libraries(qrv_clap_host_tests PRIVATE qrv_clap_test_host GTest::gtest_main)
 target_compile_definitions(qrv_clap_host_tests PRIVATE QRV_CLAP_BINARY="$<TARGET_FILE:Velmorav2_CLAP>")
 add_dependencies(qrv_clap_host_tests Velmorav2_CLAP)
-# The end-to-end cases keep a simulated unit on the test namespaces.
-if(TARGET qrv_simulated_unit_control)
-    target_sources(qrv_clap_host_tests PRIVATE
-        "${QRV_CLAP_TEST_DIR}/ClapKeepsTheUnitTest.cpp"
-        "${PROJECT_SOURCE_DIR}/tests/modules/TestNetwork.cpp")
-    target_include_directories(qrv_clap_host_tests PRIVATE "${PROJECT_SOURCE_DIR}/tests")
-    target_link_libraries(qrv_clap_host_tests PRIVATE qrv_simulated_unit_control)
-    add_dependencies(qrv_clap_host_tests qrv_simulated_unit)
-endif()
+# The host scenarios written once for every format (tests/hosts) drive the
+# CLAP through this host too.
+target_sources(qrv_plugin_host_tests PRIVATE "${PROJECT_SOURCE_DIR}/tests/support/ClapHostDriver.cpp")
+target_link_libraries(qrv_plugin_host_tests PRIVATE qrv_clap_test_host)
+target_compile_definitions(qrv_plugin_host_tests PRIVATE QRV_CLAP_BINARY="$<TARGET_FILE:Velmorav2_CLAP>")
+add_dependencies(qrv_plugin_host_tests Velmorav2_CLAP)
 # The plug-in keeps presets and settings under HOME and the XDG folders:
 # never the user's or the machine's in tests. Each run of a test program
 # starts through a launcher that gives it folders of its own

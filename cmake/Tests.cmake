@@ -44,7 +44,10 @@ file(GLOB QRV_UNIT_TEST_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/tests/service/*.cpp"
     "${PROJECT_SOURCE_DIR}/tests/system/*.cpp")
 qrv_add_test_program(qrv_core_tests ${QRV_UNIT_TEST_SOURCES}
-    "${PROJECT_SOURCE_DIR}/tests/platform/posix/ScopedDataHome.cpp")
+    "${PROJECT_SOURCE_DIR}/tests/support/PropertyHistory.cpp"
+    "${PROJECT_SOURCE_DIR}/tests/support/posix/LoopbackServer.cpp"
+    "${PROJECT_SOURCE_DIR}/tests/support/posix/ScopedDataHome.cpp"
+    "${PROJECT_SOURCE_DIR}/tests/support/posix/TestNetwork.cpp")
 if(TARGET qrv_simulated_unit)
     add_dependencies(qrv_core_tests qrv_simulated_unit)
     target_compile_definitions(qrv_core_tests PRIVATE QRV_SIMULATED_UNIT_PATH="$<TARGET_FILE:qrv_simulated_unit>")
@@ -57,9 +60,10 @@ juce_add_console_app(qrv_plugin_host_tests PRODUCT_NAME "qrv_plugin_host_tests")
 set_target_properties(qrv_plugin_host_tests PROPERTIES OUTPUT_NAME qrv_plugin_host_tests)
 file(GLOB QRV_HOST_TEST_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/hosts/*.cpp")
 target_sources(qrv_plugin_host_tests PRIVATE ${QRV_HOST_TEST_SOURCES}
+    "${PROJECT_SOURCE_DIR}/tests/support/JuceHostDriver.cpp"
     "${PROJECT_SOURCE_DIR}/tests/support/JuceTestMain.cpp"
     "${PROJECT_SOURCE_DIR}/tests/support/MessageLoop.cpp"
-    "${PROJECT_SOURCE_DIR}/tests/modules/TestNetwork.cpp"
+    "${PROJECT_SOURCE_DIR}/tests/support/posix/TestNetwork.cpp"
     "${PROJECT_SOURCE_DIR}/tools/common/posix/ScratchHome.cpp"
     "${PROJECT_SOURCE_DIR}/tools/common/posix/XErrorReporting.cpp")
 target_include_directories(qrv_plugin_host_tests PRIVATE "${PROJECT_SOURCE_DIR}/tests" "${PROJECT_SOURCE_DIR}/tools")

@@ -25,7 +25,7 @@ add_library(qrv_test_support STATIC
     "${PROJECT_SOURCE_DIR}/tests/support/windows/FileSystemLinks.cpp"
     "${PROJECT_SOURCE_DIR}/tests/support/windows/TemporaryHome.cpp"
     "${PROJECT_SOURCE_DIR}/tests/support/windows/TextLineEnd.cpp"
-    "${PROJECT_SOURCE_DIR}/tests/platform/windows/ScopedDataHome.cpp"
+    "${PROJECT_SOURCE_DIR}/tests/support/windows/ScopedDataHome.cpp"
     "${PROJECT_SOURCE_DIR}/tools/common/windows/ScratchHome.cpp"
     "${PROJECT_SOURCE_DIR}/tools/common/windows/ShellFolderRedirect.cpp"
     "${PROJECT_SOURCE_DIR}/tools/common/windows/XErrorReporting.cpp")

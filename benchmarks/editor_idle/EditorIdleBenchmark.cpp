@@ -16,7 +16,7 @@
 #include "core/PluginProcessor.h"
 #include "gui/MeterNeedle.h"
 #include "link/UDPReceiver.h"
-#include "modules/TestNetwork.h"
+#include "support/TestNetwork.h"
 #include "support/MessageLoop.h"
 
 #include <sys/resource.h>

@@ -7,7 +7,7 @@
 // display: run it through scripts/bench.sh.
 #include "common/ScratchHome.h"
 #include "common/XErrorReporting.h"
-#include "modules/TestNetwork.h"
+#include "support/TestNetwork.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

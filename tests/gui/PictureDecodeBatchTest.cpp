@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "gui/PictureDecodeBatch.h"
-#include "platform/ScopedDataHome.h"
+#include "support/ScopedDataHome.h"
 
 #include <QrvAssets.h>
 

@@ -6,7 +6,7 @@
 
 #include "gui/PngDecoder.h"
 #include "gui/VLMImageManager.h"
-#include "platform/ScopedDataHome.h"
+#include "support/ScopedDataHome.h"
 
 #include <QrvAssets.h>
 

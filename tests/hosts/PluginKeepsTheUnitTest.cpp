@@ -1,16 +1,22 @@
-// The built VST3 and VST2, loaded as a host loads them, keeping a simulated
-// unit on a far host joined by a veth pair: what the host sees is only the
-// plug-in's parameters, and what the unit sees is its requests.
+// The built VST3, VST2 and CLAP, loaded as a host loads them, keeping a
+// simulated unit on a far host joined by a veth pair: what the host sees is
+// only the plug-in's parameters, and what the unit sees is its requests.
+// Each scenario is written once and runs over every format.
 #include <gtest/gtest.h>
 
-#include <juce_audio_processors/juce_audio_processors.h>
-
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <ostream>
 #include <string>
 
-#include "HostedFormats.h"
 #include "SimulatedUnitControl.h"
-#include "modules/TestNetwork.h"
-#include "support/MessageLoop.h"
+#include "support/HostDriver.h"
+#include "support/JuceHostDriver.h"
+#include "support/TestNetwork.h"
+#if defined(QRV_CLAP_BINARY)
+#include "support/ClapHostDriver.h"
+#endif
 
 namespace
 {
@@ -21,11 +27,26 @@ const std::string unitAddress = "10.202.1.2";
 constexpr int adoptionTimeoutMs = 20000;
 constexpr int followTimeoutMs = 5000;
 
-// Host order: Attack (control 0) first, Input (control 2) third; both 0..255.
-constexpr int attackIndex = 0, inputIndex = 2;
-constexpr float knobMaximum = 255.0f;
+// The knobs' plain range is 0..255 in every format.
+constexpr double knobMaximum = 255.0;
 
-class PluginKeepsTheUnit : public ::testing::TestWithParam<QrvTest::HostedFormat>
+struct DrivenFormat
+{
+    const char* name;
+    std::function<std::unique_ptr<QrvTest::HostDriver>()> makeDriver;
+};
+
+void PrintTo (const DrivenFormat& format, std::ostream* os) { *os << format.name; }
+
+const DrivenFormat drivenFormats[] {
+    { "VST3", [] { return std::make_unique<QrvTest::JuceHostDriver> ("VST3", QRV_VST3_PATH); } },
+    { "VST", [] { return std::make_unique<QrvTest::JuceHostDriver> ("VST", QRV_VST2_PATH); } },
+#if defined(QRV_CLAP_BINARY)
+    { "CLAP", [] { return std::make_unique<QrvTest::ClapHostDriver> (QRV_CLAP_BINARY); } },
+#endif
+};
+
+class PluginKeepsTheUnit : public ::testing::TestWithParam<DrivenFormat>
 {
 protected:
     void SetUp() override
@@ -36,127 +57,87 @@ protected:
         ASSERT_NE (unit, nullptr);
         ASSERT_TRUE (unit->ok ("stream on"));
 
-        ASSERT_NO_FATAL_FAILURE (loadPlugin());
+        // Loaded only now, so that the plug-in's threads are born in the test's network.
+        plugin = GetParam().makeDriver();
+        ASSERT_TRUE (plugin->load()) << plugin->error();
     }
 
-    void loadPlugin()
-    {
-        plugin = QrvTest::createHostedInstance (*format, GetParam().path);
-        ASSERT_NE (plugin, nullptr);
-        plugin->prepareToPlay (44100.0, 512);
-    }
+    void TearDown() override { plugin.reset(); }
 
-    // A fresh instance searches only once its editor has been opened.
-    void openEditorOnce()
-    {
-        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
-        ASSERT_NE (editor, nullptr);
-        // JUCE's VST2 host opens the plug-in's editor only once its window is
-        // on screen; the VST3 one creates it at once.
-        if (juce::String (GetParam().name) == "VST")
-        {
-            editor->setVisible (true);
-            editor->addToDesktop (0);
-            QrvTest::pumpMessages (300);
-            editor->removeFromDesktop();
-        }
-        QrvTest::pumpMessages (100);
-    }
+    // A knob's plain value as the host sees it.
+    double knob (const char* name) { return plugin->value (name) * knobMaximum; }
 
-    void TearDown() override
-    {
-        if (plugin != nullptr)
-            plugin->releaseResources();
-        plugin.reset();
-    }
-
-    float plainValue (int index) { return plugin->getParameters()[index]->getValue() * knobMaximum; }
-
-    // Process calls let the wrapper hand the plug-in's own changes to the host side.
-    bool pumpWithAudioUntil (const std::function<bool()>& condition, int timeoutMs)
-    {
-        juce::AudioBuffer<float> buffer (juce::jmax (2, plugin->getTotalNumOutputChannels()), 512);
-        juce::MidiBuffer midi;
-        return QrvTest::pumpUntil ([&] {
-            buffer.clear();
-            plugin->processBlock (buffer, midi);
-            return condition();
-        }, timeoutMs);
-    }
+    bool knobIs (const char* name, double expected) { return std::abs (knob (name) - expected) < 0.5; }
 
     QrvTest::TestNetwork network;
     std::unique_ptr<SimUnit::SimulatedUnitControl> unit;
-    std::unique_ptr<juce::AudioPluginFormat> format = QrvTest::makeFormat (GetParam().name);
-    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    std::unique_ptr<QrvTest::HostDriver> plugin;
 };
 } // namespace
 
+// A fresh instance searches only once its editor has been opened.
 TEST_P (PluginKeepsTheUnit, EditorOpenedOnceThenTheUnitAndTheHostStayInStep)
 {
-    ASSERT_NO_FATAL_FAILURE (openEditorOnce());
+    ASSERT_TRUE (plugin->openAndCloseEditor());
 
     // Adopted and streaming: the unit's own knob reaches the host's parameter.
     ASSERT_TRUE (unit->ok ("set 0 77"));
-    ASSERT_TRUE (pumpWithAudioUntil ([&] { return std::abs (plainValue (attackIndex) - 77.0f) < 0.5f; },
-                                     adoptionTimeoutMs))
-        << plainValue (attackIndex);
+    ASSERT_TRUE (plugin->processUntil ([&] { return knobIs ("Attack", 77); }, adoptionTimeoutMs)) << knob ("Attack");
     EXPECT_FALSE (unit->records ("http").empty());
 
     // Once the start-up report is behind, a host change reaches the unit.
-    QrvTest::pumpMessages (1000);
-    auto* input = plugin->getParameters()[inputIndex];
-    input->setValueNotifyingHost (64.0f / knobMaximum);
-    EXPECT_TRUE (pumpWithAudioUntil ([&] { return unit->knob (2) == 64; }, followTimeoutMs)) << unit->knob (2);
+    plugin->pump (1000);
+    ASSERT_TRUE (plugin->setValue ("Input", 64.0 / knobMaximum));
+    EXPECT_TRUE (plugin->processUntil ([&] { return unit->knob (2) == 64; }, followTimeoutMs)) << unit->knob (2);
 
     // And the unit turning back moves it again.
     ASSERT_TRUE (unit->ok ("set 2 20"));
-    EXPECT_TRUE (pumpWithAudioUntil ([&] { return std::abs (plainValue (inputIndex) - 20.0f) < 0.5f; }, followTimeoutMs))
-        << plainValue (inputIndex);
+    EXPECT_TRUE (plugin->processUntil ([&] { return knobIs ("Input", 20); }, followTimeoutMs)) << knob ("Input");
 }
 
 TEST_P (PluginKeepsTheUnit, SessionSavedWithTheUnitIsPushedToItAfterARestore)
 {
-    ASSERT_NO_FATAL_FAILURE (openEditorOnce());
+    ASSERT_TRUE (plugin->openAndCloseEditor());
     ASSERT_TRUE (unit->ok ("set 0 40"));
-    ASSERT_TRUE (pumpWithAudioUntil ([&] { return std::abs (plainValue (attackIndex) - 40.0f) < 0.5f; },
-                                     adoptionTimeoutMs));
-    QrvTest::pumpMessages (1000);
-    plugin->getParameters()[inputIndex]->setValueNotifyingHost (100.0f / knobMaximum);
-    ASSERT_TRUE (pumpWithAudioUntil ([&] { return unit->knob (2) == 100; }, followTimeoutMs));
+    ASSERT_TRUE (plugin->processUntil ([&] { return knobIs ("Attack", 40); }, adoptionTimeoutMs));
+    plugin->pump (1000);
+    ASSERT_TRUE (plugin->setValue ("Input", 100.0 / knobMaximum));
+    ASSERT_TRUE (plugin->processUntil ([&] { return unit->knob (2) == 100; }, followTimeoutMs));
 
-    juce::MemoryBlock session;
-    plugin->getStateInformation (session);
-    plugin->releaseResources();
-    plugin.reset();
+    const auto session = plugin->saveState();
+    ASSERT_FALSE (session.empty());
+    plugin->unload();
 
     // Between the sessions the unit is turned elsewhere.
     ASSERT_TRUE (unit->ok ("set 2 10"));
 
-    ASSERT_NO_FATAL_FAILURE (loadPlugin());
-    plugin->setStateInformation (session.getData(), (int) session.getSize());
-    EXPECT_TRUE (pumpWithAudioUntil ([&] { return std::abs (plainValue (inputIndex) - 100.0f) < 0.5f; }, followTimeoutMs))
-        << plainValue (inputIndex);
-    ASSERT_NO_FATAL_FAILURE (openEditorOnce());
+    ASSERT_TRUE (plugin->load()) << plugin->error();
+    ASSERT_TRUE (plugin->restoreState (session));
+    EXPECT_TRUE (plugin->processUntil ([&] { return knobIs ("Input", 100); }, followTimeoutMs)) << knob ("Input");
+    ASSERT_TRUE (plugin->openAndCloseEditor());
 
     // The restored values win over the unit's: they are pushed once it is found.
-    EXPECT_TRUE (pumpWithAudioUntil ([&] { return unit->knob (2) == 100; }, adoptionTimeoutMs)) << unit->knob (2);
-    QrvTest::pumpMessages (500);
-    EXPECT_NEAR (plainValue (inputIndex), 100.0f, 0.5f);
+    EXPECT_TRUE (plugin->processUntil ([&] { return unit->knob (2) == 100; }, adoptionTimeoutMs)) << unit->knob (2);
+    plugin->pump (500);
+    EXPECT_NEAR (knob ("Input"), 100.0, 0.5);
 }
 
 namespace
 {
-// The Dual Mono link in host order and in the unit's numbers.
+// The Dual Mono link by the host's names and in the unit's numbers.
 struct LinkedControl
 {
-    int hostOne, unitOne, hostTwo, unitTwo;
+    const char* one;
+    int unitOne;
+    const char* two;
+    int unitTwo;
 };
 
 constexpr LinkedControl linkedControls[] {
-    { 0, 0, 9, 15 }, { 1, 1, 12, 16 }, { 2, 2, 8, 17 },  { 3, 3, 10, 18 },
-    { 4, 8, 11, 19 }, { 6, 11, 13, 20 }, { 7, 12, 14, 21 },
+    { "Attack", 0, "Attack2", 15 },       { "Release", 1, "Release2", 16 },     { "Input", 2, "Input2", 17 },
+    { "Output", 3, "Output2", 18 },       { "Threshold", 8, "Threshold2", 19 }, { "ScFilter", 11, "ScFilter2", 20 },
+    { "Mix", 12, "Mix2", 21 },
 };
-constexpr int dualMonoIndex = 17;
 constexpr int dualMonoNumber = 22;
 } // namespace
 
@@ -165,14 +146,12 @@ constexpr int dualMonoNumber = 22;
 // it, must not undo the copy, on the unit or in the host.
 TEST_P (PluginKeepsTheUnit, DualMonoOnCopiesChannelOneWhileTheUnitStreamsAndAnswersSlowly)
 {
-    ASSERT_NO_FATAL_FAILURE (openEditorOnce());
+    ASSERT_TRUE (plugin->openAndCloseEditor());
     ASSERT_TRUE (unit->ok ("set 0 1"));
-    ASSERT_TRUE (pumpWithAudioUntil ([&] { return std::abs (plainValue (attackIndex) - 1.0f) < 0.5f; },
-                                     adoptionTimeoutMs));
-    QrvTest::pumpMessages (1000);
+    ASSERT_TRUE (plugin->processUntil ([&] { return knobIs ("Attack", 1); }, adoptionTimeoutMs));
+    plugin->processFor (1000);
     ASSERT_TRUE (unit->ok ("delay 150"));
 
-    auto* dualMono = plugin->getParameters()[dualMonoIndex];
     for (int attempt = 0; attempt < 4; ++attempt)
     {
         SCOPED_TRACE ("attempt " + std::to_string (attempt));
@@ -183,70 +162,57 @@ TEST_P (PluginKeepsTheUnit, DualMonoOnCopiesChannelOneWhileTheUnitStreamsAndAnsw
             ASSERT_TRUE (unit->ok ("set " + std::to_string (link.unitOne) + " " + std::to_string (200 - 7 * attempt - link.unitOne)));
             ASSERT_TRUE (unit->ok ("set " + std::to_string (link.unitTwo) + " " + std::to_string (10 + 3 * attempt + link.unitOne)));
         }
-        ASSERT_TRUE (pumpWithAudioUntil ([&] {
+        ASSERT_TRUE (plugin->processUntil ([&] {
             for (const auto& link : linkedControls)
-                if (std::abs (plainValue (link.hostTwo) - float (10 + 3 * attempt + link.unitOne)) >= 0.5f
-                    || std::abs (plainValue (link.hostOne) - float (200 - 7 * attempt - link.unitOne)) >= 0.5f)
+                if (! knobIs (link.two, 10 + 3 * attempt + link.unitOne) || ! knobIs (link.one, 200 - 7 * attempt - link.unitOne))
                     return false;
             return true;
         }, followTimeoutMs));
 
-        dualMono->setValueNotifyingHost (1.0f);
+        ASSERT_TRUE (plugin->setValue ("Dual Mono", 1.0));
         const auto copied = [&] {
             const auto knobs = unit->knobs();
             if (knobs[dualMonoNumber] != 1)
                 return false;
             for (const auto& link : linkedControls)
-                if (knobs[(size_t) link.unitTwo] != knobs[(size_t) link.unitOne]
-                    || std::abs (plainValue (link.hostTwo) - plainValue (link.hostOne)) >= 0.5f)
+                if (knobs[(size_t) link.unitTwo] != knobs[(size_t) link.unitOne] || std::abs (knob (link.two) - knob (link.one)) >= 0.5)
                     return false;
             return true;
         };
-        EXPECT_TRUE (pumpWithAudioUntil (copied, followTimeoutMs));
+        EXPECT_TRUE (plugin->processUntil (copied, followTimeoutMs));
 
         // And it stays so.
-        pumpWithAudioUntil ([] { return false; }, 1000);
+        plugin->processFor (1000);
         EXPECT_TRUE (copied());
-        EXPECT_GE (dualMono->getValue(), 0.5f);
+        EXPECT_EQ (plugin->value ("Dual Mono"), 1.0);
 
-        dualMono->setValueNotifyingHost (0.0f);
-        ASSERT_TRUE (pumpWithAudioUntil ([&] { return unit->knob (dualMonoNumber) == 0; }, followTimeoutMs));
-        pumpWithAudioUntil ([] { return false; }, 500);
+        ASSERT_TRUE (plugin->setValue ("Dual Mono", 0.0));
+        ASSERT_TRUE (plugin->processUntil ([&] { return unit->knob (dualMonoNumber) == 0; }, followTimeoutMs));
+        plugin->processFor (500);
     }
 }
 
-// The host's own bypass, as a graph applies it to a node: the plug-in lets go
-// of the unit (no requests, no following) and takes it back when it ends.
+// The host's own bypass: the plug-in lets go of the unit (no requests, no
+// following) and takes it back when it ends.
 TEST_P (PluginKeepsTheUnit, HostBypassReleasesTheUnitAndItsEndReconnects)
 {
-    ASSERT_NO_FATAL_FAILURE (openEditorOnce());
+    ASSERT_TRUE (plugin->openAndCloseEditor());
     ASSERT_TRUE (unit->ok ("set 0 50"));
-    ASSERT_TRUE (pumpWithAudioUntil ([&] { return std::abs (plainValue (attackIndex) - 50.0f) < 0.5f; },
-                                     adoptionTimeoutMs));
+    ASSERT_TRUE (plugin->processUntil ([&] { return knobIs ("Attack", 50); }, adoptionTimeoutMs));
 
-    juce::AudioBuffer<float> buffer (juce::jmax (2, plugin->getTotalNumOutputChannels()), 512);
-    juce::MidiBuffer midi;
-    const auto bypassedFor = [&] (int milliseconds) {
-        QrvTest::pumpUntil ([&] {
-            buffer.clear();
-            plugin->processBlockBypassed (buffer, midi);
-            return false;
-        }, milliseconds);
-    };
-
-    bypassedFor (1000);
+    plugin->setBypassed (true);
+    plugin->processFor (1000);
     ASSERT_TRUE (unit->clearRecords());
     ASSERT_TRUE (unit->ok ("set 0 120"));
-    bypassedFor (6000);
+    plugin->processFor (6000);
     EXPECT_TRUE (unit->records ("http").empty()) << unit->records ("http").front().bytes;
-    EXPECT_NEAR (plainValue (attackIndex), 50.0f, 0.5f);
+    EXPECT_NEAR (knob ("Attack"), 50.0, 0.5);
 
     // Bypass over: found again, followed again.
-    EXPECT_TRUE (pumpWithAudioUntil ([&] { return std::abs (plainValue (attackIndex) - 120.0f) < 0.5f; },
-                                     adoptionTimeoutMs))
-        << plainValue (attackIndex);
+    plugin->setBypassed (false);
+    EXPECT_TRUE (plugin->processUntil ([&] { return knobIs ("Attack", 120); }, adoptionTimeoutMs)) << knob ("Attack");
     EXPECT_FALSE (unit->records ("http").empty());
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, PluginKeepsTheUnit, ::testing::ValuesIn (QrvTest::hostedFormats),
+INSTANTIATE_TEST_SUITE_P (Formats, PluginKeepsTheUnit, ::testing::ValuesIn (drivenFormats),
                           [] (const auto& paramInfo) { return std::string (paramInfo.param.name); });

@@ -2,7 +2,7 @@
 // test that writes points the local application-data folder at a temporary
 // folder first. The file is text: its line ends are the platform's.
 #include "link/DiagnosticLog.h"
-#include "platform/ScopedDataHome.h"
+#include "support/ScopedDataHome.h"
 #include "support/TextLineEnd.h"
 
 #include <gtest/gtest.h>

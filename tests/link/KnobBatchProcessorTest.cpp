@@ -3,7 +3,7 @@
 // runs on the message thread, so every wait here pumps the message loop.
 #include "link/KnobBatchProcessor.h"
 
-#include "platform/LoopbackServer.h"
+#include "support/LoopbackServer.h"
 #include "support/MessageLoop.h"
 
 #if defined(QRV_SIMULATED_UNIT_PATH)

@@ -5,12 +5,12 @@
 
 #include "DatagramSender.h"
 #include "LinkTestSupport.h"
-#include "PropertyHistory.h"
 #include "SimulatedUnitControl.h"
-#include "TestNetwork.h"
 #include "core/Identifiers.h"
 #include "qrv_broadcast/Broadcast.h"
 #include "support/MessageLoop.h"
+#include "support/PropertyHistory.h"
+#include "support/TestNetwork.h"
 
 #include <atomic>
 #include <chrono>

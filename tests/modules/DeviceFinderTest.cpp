@@ -6,7 +6,7 @@
 
 #include "LinkTestSupport.h"
 #include "SimulatedUnitControl.h"
-#include "TestNetwork.h"
+#include "support/TestNetwork.h"
 #include "core/Identifiers.h"
 #include "qrv_broadcast/Broadcast.h"
 #include "qrv_device_finder/DeviceFinder.h"

@@ -4,8 +4,8 @@
 #include "qrv_tcp_ip/TcpIp.h"
 
 #include "core/Identifiers.h"
-#include "platform/LoopbackServer.h"
-#include "platform/ScopedDataHome.h"
+#include "support/LoopbackServer.h"
+#include "support/ScopedDataHome.h"
 #include "platform/StopSignal.h"
 #include "support/MessageLoop.h"
 

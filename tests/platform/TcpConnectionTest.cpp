@@ -1,6 +1,6 @@
 // The socket layer under the device link, against peers on loopback. Runs
 // inside the test namespace.
-#include "platform/LoopbackServer.h"
+#include "support/LoopbackServer.h"
 #include "platform/StopSignal.h"
 #include "platform/TcpConnection.h"
 

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "SimulatedUnitControl.h"
-#include "modules/PropertyHistory.h"
-#include "modules/TestNetwork.h"
+#include "support/PropertyHistory.h"
+#include "support/TestNetwork.h"
 #include "core/Identifiers.h"
 #include "core/PluginProcessor.h"
 #include "support/PluginProcessorTestAccess.h"
@@ -272,6 +272,9 @@ TEST_F (KeepingTheUnit, FreshInstanceFindsAdoptsAndFollowsTheUnit)
     }();
 }
 
+// This and the Dual Mono case below also run as a host sees them, over every
+// format (tests/hosts/PluginKeepsTheUnitTest.cpp); here they look at what no
+// host sees: the state tree's binding and the processor's own Dual Mono flag.
 TEST_F (KeepingTheUnit, HostBypassReleasesTheUnitAndItsEndReconnects)
 {
     auto processor = makeProcessor();

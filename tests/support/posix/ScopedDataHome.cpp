@@ -1,4 +1,4 @@
-#include "platform/ScopedDataHome.h"
+#include "support/ScopedDataHome.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "platform/LoopbackServer.h"
+#include "support/LoopbackServer.h"
 
 #include <algorithm>
 #include <cerrno>

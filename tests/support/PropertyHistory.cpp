@@ -1,4 +1,4 @@
-#include "PropertyHistory.h"
+#include "support/PropertyHistory.h"
 
 #include <algorithm>
 
