@@ -63,15 +63,17 @@ queue=("$target")
 while [ "${#queue[@]}" -gt 0 ]; do
     current="${queue[0]}"; queue=("${queue[@]:1}")
     headers="$(project_headers "$current")" || { echo "fuzz: $current does not compile" >&2; exit 1; }
-    for header in $headers; do
+    while IFS= read -r header; do
+        [ -n "$header" ] || continue
         while IFS= read -r source; do
             [ -n "$source" ] && [ -z "${chosen[$source]:-}" ] || continue
             chosen["$source"]=1
             queue+=("$source")
         done <<<"${implementers[$header]:-}"
-    done
+    done <<<"$headers"
 done
-sources=("$juce/juce_core/juce_core.cpp" $(printf '%s\n' "${!chosen[@]}" | sort))
+mapfile -t ours < <(printf '%s\n' "${!chosen[@]}" | sort)
+sources=("$juce/juce_core/juce_core.cpp" "${ours[@]}")
 echo "fuzz: sources: ${sources[*]#$root/}"
 
 # Compiles a source when its object is missing or older than it, than this
