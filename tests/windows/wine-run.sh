@@ -35,7 +35,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-qrv_wine_server_start || { echo "wine-run: refused to run $(basename "$1")" >&2; exit 1; }
+# It stays 3 s after the program's last process (wine's own default), so
+# that a run ended by force leaves no server behind for long.
+qrv_wine_server_start 3 || { echo "wine-run: refused to run $(basename "$1")" >&2; exit 1; }
 
 set +e
 wine "$@"
