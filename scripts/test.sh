@@ -30,11 +30,33 @@ status=0
 "$root/scripts/in-netns.sh" "$root/scripts/with-xvfb.sh" \
     ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs" "$@" || status=$?
 echo "tests: $(( $(date +%s) - tests_start )) s"
+# The fuzz target, built from the build's own list of sources and fuzzed for
+# a short, bounded time in a namespace of its own: a target that no longer
+# builds, or an input that breaks it, fails the run. QRV_FUZZ_SECONDS=0 leaves it out.
+fuzz_seconds="${QRV_FUZZ_SECONDS:-30}"
+if [ "$fuzz_seconds" != 0 ]; then
+    fuzz_start=$(date +%s)
+    fuzz_log="$build/fuzz-device-json.log"
+    if bash "$root/scripts/fuzz-device-json.sh" "$fuzz_seconds" >"$fuzz_log" 2>&1; then
+        grep -E "^fuzz: built|^Done [0-9]+ runs|^stat::(number_of_executed_units|new_units_added)" "$fuzz_log" || true
+    else
+        status=1
+        echo "fuzz: FAILED (the whole output: $fuzz_log)"; tail -n 60 "$fuzz_log"
+    fi
+    echo "fuzz: $(( $(date +%s) - fuzz_start )) s"
+fi
 # Under wine, in a namespace of their own, with a display for the window cases.
 if [ "$windows" != 0 ]; then
     windows_tests_start=$(date +%s)
-    "$root/scripts/in-netns.sh" "$root/scripts/with-xvfb.sh" \
-        ctest --test-dir "$windows_build" --output-on-failure --no-tests=error -j "$jobs" "$@" || status=$?
+    # First the checks that keep every wine server in the test namespace:
+    # if they fail, no Windows program runs.
+    if "$root/scripts/in-netns.sh" bash "$root/tests/windows/wine-server-test.sh" "$windows_build/wine-server-test"; then
+        "$root/scripts/in-netns.sh" "$root/scripts/with-xvfb.sh" \
+            ctest --test-dir "$windows_build" --output-on-failure --no-tests=error -j "$jobs" "$@" || status=$?
+    else
+        status=1
+        echo "windows tests: not run, the wine server checks failed"
+    fi
     echo "windows tests: $(( $(date +%s) - windows_tests_start )) s"
 fi
 

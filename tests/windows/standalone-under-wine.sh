@@ -6,6 +6,9 @@
 # unit (scripts/with-unit.sh) and must also find the unit by broadcast (its
 # diagnostic log says so) and connect to it (the unit has taken this host as
 # its controller and answered its HTTP requests).
+# The program runs through wine-run.sh, which starts the prefix's wine server
+# in this namespace and checks it; the closer runs only while that server
+# serves the program.
 # usage: standalone-under-wine.sh <wine root> <Velmorav2.exe> <qrv_close_window.exe> [FIND_UNIT]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -33,7 +36,10 @@ for _ in $(seq 1 150); do
     sleep 0.2
 done
 if [ -z "$window" ]; then
-    echo "no window appeared"; cat "$log"; kill "$runner" 2>/dev/null; wait "$runner" 2>/dev/null; exit 1
+    # wine-run.sh refuses to start the program when the prefix's wine server
+    # is not this namespace's own, or the test prefix is incomplete.
+    if grep -q "refused" "$log"; then echo "the program was not started:"; else echo "no window appeared"; fi
+    cat "$log"; kill "$runner" 2>/dev/null; wait "$runner" 2>/dev/null; exit 1
 fi
 echo "window $window: $(xdotool getwindowname "$window")"
 
@@ -58,8 +64,10 @@ fi
 # program is still starting up and doesn't take it yet.
 closed_at=$(date +%s%N)
 for _ in $(seq 1 10); do
-    # Bounded: a wine client that starts while the program's wine server
-    # shuts down can wait for it.
+    # Only while the program (and with it the wine server wine-run.sh
+    # started and checked here) runs; bounded: a wine client that starts
+    # while that server shuts down can wait for it.
+    kill -0 "$runner" 2>/dev/null || break
     if xdotool search --name '^Velmorav2$' >/dev/null 2>&1; then
         timeout 5 wine "$closer" Velmorav2 >/dev/null 2>&1 || true
     fi
