@@ -1,6 +1,6 @@
 #include "core/ConnectRetry.h"
 
-#include "core/PluginProcessor.h"
+#include "processor/PluginProcessor.h"
 
 namespace QRV
 {

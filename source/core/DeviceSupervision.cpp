@@ -1,9 +1,9 @@
 #include "core/DeviceSupervision.h"
 
 #include "core/DeviceLink.h"
-#include "core/Identifiers.h"
+#include "base/Identifiers.h"
 #include "core/InstanceRegistry.h"
-#include "core/PluginProcessor.h"
+#include "processor/PluginProcessor.h"
 #include "core/RememberedUnit.h"
 #include "core/StreamingUnitListener.h"
 #include "core/UnitBinding.h"

@@ -1,9 +1,9 @@
 #include "core/ParameterExchange.h"
 
 #include "core/DeviceValueScaling.h"
-#include "core/Identifiers.h"
+#include "base/Identifiers.h"
 #include "core/InstanceRegistry.h"
-#include "core/PluginProcessor.h"
+#include "processor/PluginProcessor.h"
 #include "core/StoredValues.h"
 #include "core/UnitBinding.h"
 #include "link/KnobBatchProcessor.h"

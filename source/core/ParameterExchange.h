@@ -4,7 +4,7 @@
 
 #include "core/ParameterHandOff.h"
 #include "core/SentValueHold.h"
-#include "core/UnitParameters.h"
+#include "base/UnitParameters.h"
 
 #include <array>
 #include <atomic>

@@ -2,12 +2,12 @@
 
 #include "core/DeviceLink.h"
 #include "core/DeviceSupervision.h"
-#include "core/Identifiers.h"
+#include "base/Identifiers.h"
 #include "core/ParameterExchange.h"
-#include "core/PluginProcessor.h"
+#include "processor/PluginProcessor.h"
 #include "core/RememberedUnit.h"
 #include "core/StoredValues.h"
-#include "core/UnitParameters.h"
+#include "base/UnitParameters.h"
 #include "platform/Ipv4Address.h"
 
 #include <cmath>

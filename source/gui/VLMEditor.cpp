@@ -1,9 +1,9 @@
 #include "gui/VLMEditor.h"
 
 #include "core/FrontPanelRows.h"
-#include "core/Identifiers.h"
-#include "core/PluginProcessor.h"
-#include "core/UnitParameters.h"
+#include "base/Identifiers.h"
+#include "processor/PluginProcessor.h"
+#include "base/UnitParameters.h"
 #include "gui/ConnectionStatus.h"
 #include "gui/Fonts.h"
 #include "gui/LabeledComboBox.h"

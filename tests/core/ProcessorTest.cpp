@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/InstanceRegistry.h"
-#include "core/PluginProcessor.h"
+#include "processor/PluginProcessor.h"
 #include "support/Environment.h"
 #include "support/PluginProcessorTestAccess.h"
 #include "support/MessageLoop.h"

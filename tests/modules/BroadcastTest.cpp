@@ -8,7 +8,7 @@
 #include "PropertyHistory.h"
 #include "SimulatedUnitControl.h"
 #include "TestNetwork.h"
-#include "core/Identifiers.h"
+#include "base/Identifiers.h"
 #include "qrv_broadcast/Broadcast.h"
 #include "support/MessageLoop.h"
 

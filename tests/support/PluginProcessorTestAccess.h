@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/IdentifyBlinker.h"
-#include "core/PluginProcessor.h"
+#include "processor/IdentifyBlinker.h"
+#include "processor/PluginProcessor.h"
 #include "gui/InfoWindow.h"
 
 #include <atomic>

@@ -1,9 +1,9 @@
-#include "core/PluginProcessor.h"
+#include "processor/PluginProcessor.h"
 
 #include "core/FrontPanelLayout.h"
-#include "core/IdentifyBlinker.h"
+#include "processor/IdentifyBlinker.h"
 #include "core/InstanceRegistry.h"
-#include "core/LeadingNumber.h"
+#include "base/LeadingNumber.h"
 #include "gui/WrappedVLMEditor.h"
 #include "platform/Folders.h"
 #include "service/PresetManager.h"

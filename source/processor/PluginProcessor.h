@@ -9,9 +9,9 @@
 #include "core/DeviceAdoption.h"
 #include "core/DeviceIntake.h"
 #include "core/DeviceLink.h"
-#include "core/DeviceList.h"
+#include "base/DeviceList.h"
 #include "core/DeviceSupervision.h"
-#include "core/Identifiers.h"
+#include "base/Identifiers.h"
 #include "core/KnobLayoutRow.h"
 #include "core/ParameterExchange.h"
 #include "core/RememberedUnit.h"
@@ -19,9 +19,9 @@
 #include "core/StoredValues.h"
 #include "core/SwitchLayoutRow.h"
 #include "core/UnitBinding.h"
-#include "core/UnitParameters.h"
+#include "base/UnitParameters.h"
 #include "link/KnobBatchProcessor.h"
-#include "link/OnDemandThreadPool.h"
+#include "base/OnDemandThreadPool.h"
 #include "platform/StopSignal.h"
 
 namespace Service
