@@ -3,7 +3,7 @@
 #include "core/DeviceValueScaling.h"
 #include "base/Identifiers.h"
 #include "core/InstanceRegistry.h"
-#include "processor/PluginProcessor.h"
+#include "core/CoreOwner.h"
 #include "core/StoredValues.h"
 #include "core/UnitBinding.h"
 #include "link/KnobBatchProcessor.h"
@@ -18,7 +18,7 @@ namespace
     const juce::String styleParameterId { UnitParameters::styleParameterId };
 }
 
-ParameterExchange::ParameterExchange (PluginProcessor& processor, juce::AudioProcessorValueTreeState& parameterState,
+ParameterExchange::ParameterExchange (CoreOwner& processor, juce::AudioProcessorValueTreeState& parameterState,
                                       KnobBatchProcessor& sender, InstanceRegistry& instances, StoredValues& stored,
                                       juce::Value& pluginInit, const std::atomic<bool>& stopping)
     : owner (processor),

@@ -57,7 +57,7 @@ void onMessageThread (VLMEditor& editor, std::function<void (VLMEditor&)> action
 
 //==============================================================================
 VLMEditor::VLMEditor (QRV::PluginProcessor& owner, juce::AudioProcessorValueTreeState& parameterState)
-    : apvts (parameterState), processor (owner)
+    : apvts (parameterState), processor (owner), connectRetry (owner)
 {
     // Posted reactions hold safe pointers, which may be made on host threads:
     // the first one must be made here.

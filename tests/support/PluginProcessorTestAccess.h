@@ -30,7 +30,10 @@ public:
     std::atomic<bool>& reconnectInFlight() { return processor.supervision.reconnectInFlight; }
 
     // Adoption.
-    juce::Component::SafePointer<InfoWindow>& discardQuestionWindow() { return processor.adoption.discardQuestionWindow; }
+    juce::Component::SafePointer<InfoWindow> discardQuestionWindow()
+    {
+        return dynamic_cast<InfoWindow*> (processor.adoption.discardQuestionWindow.getComponent());
+    }
     bool& declined() { return processor.adoption.declined; }
     bool& discardQuestionOpen() { return processor.adoption.discardQuestionOpen; }
 
