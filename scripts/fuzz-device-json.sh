@@ -27,7 +27,8 @@ flags=(-std=c++17 -g -O1 -fno-omit-frame-pointer
 sources=("$juce/juce_core/juce_core.cpp"
          "$root/source/core/DeviceJson.cpp"
          "$root/source/link/UdpStreamHub.cpp"
-         "$root/source/platform/Clock.cpp"
+         "$root/source/link/UnitDatagram.cpp"
+         "$root/source/platform/posix/Clock.cpp"
          "$root/source/platform/Ipv4Address.cpp"
          "$root/tools/fuzz/DeviceJsonFuzzTarget.cpp")
 
