@@ -111,6 +111,15 @@ add_test(NAME standalone_smoke
 set_tests_properties(ardour_vst3_scanner ardour_vst2_scanner qtractor_vst2_scanner standalone_smoke
     PROPERTIES TIMEOUT 120 FIXTURES_REQUIRED qrv_machine_folders)
 
+# Each folder of the product depends only on folders below it: a new
+# #include against the layers fails here (the script prints the graph).
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME folder_layers
+    COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/scripts/folder-graph.py" "${PROJECT_SOURCE_DIR}")
+add_test(NAME folder_layers_check_itself
+    COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/scripts/folder-graph.py" --self-test)
+set_tests_properties(folder_layers folder_layers_check_itself PROPERTIES TIMEOUT 60)
+
 if(EXISTS "${PROJECT_SOURCE_DIR}/tests/simulated_unit")
     file(GLOB QRV_SIMUNIT_TEST_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/simulated_unit/*.cpp")
     if(QRV_SIMUNIT_TEST_SOURCES AND TARGET qrv_simulated_unit_control)

@@ -10,8 +10,8 @@
 // through scripts/bench.sh (a private network namespace and a private Xvfb).
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "core/Identifiers.h"
-#include "core/PluginProcessor.h"
+#include "base/Identifiers.h"
+#include "processor/PluginProcessor.h"
 #include "common/ScratchHome.h"
 #include "common/XErrorReporting.h"
 #include "gui/PngDecoder.h"

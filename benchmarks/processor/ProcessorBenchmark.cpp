@@ -8,7 +8,7 @@
 
 #include "common/BareProcessor.h"
 #include "common/ScratchHome.h"
-#include "core/PluginProcessor.h"
+#include "processor/PluginProcessor.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,9 +1,9 @@
 #include "qrv_broadcast/Broadcast.h"
 
-#include "core/DeviceList.h"
-#include "link/MessageThreadWrite.h"
-#include "core/Identifiers.h"
-#include "link/DiagnosticLog.h"
+#include "base/DeviceList.h"
+#include "base/MessageThreadWrite.h"
+#include "base/Identifiers.h"
+#include "base/DiagnosticLog.h"
 #include "platform/Clock.h"
 #include "platform/Ipv4Address.h"
 #include "platform/NetworkInterfaces.h"

@@ -3,7 +3,7 @@
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
-#include "link/OnDemandThreadPool.h"
+#include "base/OnDemandThreadPool.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,11 +1,11 @@
 #include "qrv_device_finder/DeviceFinder.h"
 
-#include "core/DeviceList.h"
-#include "core/LeadingNumber.h"
-#include "link/MessageThreadWrite.h"
+#include "base/DeviceList.h"
+#include "base/LeadingNumber.h"
+#include "base/MessageThreadWrite.h"
 
-#include "core/Identifiers.h"
-#include "link/DiagnosticLog.h"
+#include "base/Identifiers.h"
+#include "base/DiagnosticLog.h"
 #include "platform/StopSignal.h"
 #include "qrv_broadcast/Broadcast.h"
 #include "qrv_device_finder/HttpReply.h"

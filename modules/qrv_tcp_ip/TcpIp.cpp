@@ -1,9 +1,9 @@
 #include "qrv_tcp_ip/TcpIp.h"
 
-#include "core/Identifiers.h"
-#include "link/DiagnosticLog.h"
+#include "base/Identifiers.h"
+#include "base/DiagnosticLog.h"
 #include "platform/TcpConnection.h"
-#include "qrv_tcp_ip/HttpExchange.h"
+#include "link/HttpExchange.h"
 
 namespace QRV
 {

@@ -1,10 +1,10 @@
 #include "core/ConnectRetry.h"
 
-#include "core/PluginProcessor.h"
+#include "core/CoreOwner.h"
 
 namespace QRV
 {
-ConnectRetry::ConnectRetry (PluginProcessor& owner) : processor (owner)
+ConnectRetry::ConnectRetry (CoreOwner& owner) : processor (owner)
 {
     // Posted retries hold weak references: the first one is made here, on
     // the message thread.

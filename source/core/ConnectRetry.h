@@ -6,7 +6,7 @@
 
 namespace QRV
 {
-class PluginProcessor;
+class CoreOwner;
 
 // Connecting to an address the user chose: up to six attempts 500 ms apart,
 // each bounded by the processor's own probe time-out. Between attempts the
@@ -21,7 +21,7 @@ public:
 
     using Done = std::function<void (bool connected)>;
 
-    explicit ConnectRetry (PluginProcessor& processor);
+    explicit ConnectRetry (CoreOwner& processor);
 
     // Starts a sequence; `done` hears whether the address was connected to.
     void start (const juce::String& address, Done done);
@@ -32,7 +32,7 @@ public:
 private:
     void tryToConnect (const juce::String& address, int ofSequence, int attempt, Done done);
 
-    PluginProcessor& processor;
+    CoreOwner& processor;
     int sequence = 0;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ConnectRetry)

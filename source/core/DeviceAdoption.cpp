@@ -1,27 +1,28 @@
 #include "core/DeviceAdoption.h"
 
 #include "core/DeviceLink.h"
-#include "core/DeviceList.h"
+#include "base/DeviceList.h"
 #include "core/DeviceSupervision.h"
-#include "core/Identifiers.h"
+#include "base/Identifiers.h"
 #include "core/ParameterExchange.h"
-#include "core/PluginProcessor.h"
+#include "core/CoreOwner.h"
 #include "core/RememberedUnit.h"
 #include "core/UnitBinding.h"
-#include "gui/InfoWindow.h"
 
 namespace QRV
 {
-DeviceAdoption::DeviceAdoption (PluginProcessor& processor, juce::AudioProcessorValueTreeState& parameterState,
+DeviceAdoption::DeviceAdoption (CoreOwner& processor, juce::AudioProcessorValueTreeState& parameterState,
                                 DeviceLink& deviceLink, DeviceSupervision& deviceSupervision,
-                                ParameterExchange& parameterExchange, RememberedUnit& unit, juce::Value& pluginInit)
+                                ParameterExchange& parameterExchange, RememberedUnit& unit, juce::Value& pluginInit,
+                                AskQuestion ask)
     : owner (processor),
       apvts (parameterState),
       link (deviceLink),
       supervision (deviceSupervision),
       exchange (parameterExchange),
       remembered (unit),
-      pluginInitValue (pluginInit)
+      pluginInitValue (pluginInit),
+      askQuestion (std::move (ask))
 {
 }
 
@@ -69,14 +70,18 @@ void DeviceAdoption::askToDiscardSettings (const juce::String& address, const ju
                          + address + ") will replace them with that device's current settings.\n\n"
                          + "Save a preset first if you want to keep them.";
 
-    auto answer = [weak = juce::WeakReference<PluginProcessor> (&owner), this, address, serial, port,
+    auto answer = [weak = juce::WeakReference<CoreOwner> (&owner), this, address, serial, port,
                    rememberedSerial] (bool ok) {
         if (weak.get() != nullptr)
             answerDiscardQuestion (ok, address, serial, port, rememberedSerial);
     };
 
-    discardQuestionWindow = new InfoWindow ("Discard current settings?", message, "Connect anyway", "Cancel",
-                                            std::move (answer));
+    discardQuestionWindow = askQuestion != nullptr
+                                ? askQuestion ("Discard current settings?", message, "Connect anyway", "Cancel",
+                                               std::move (answer))
+                                : nullptr;
+    if (discardQuestionWindow == nullptr)
+        discardQuestionOpen = false; // nothing shown: nothing will answer
 }
 
 void DeviceAdoption::answerDiscardQuestion (bool ok, const juce::String& address, const juce::String& serial, int port,

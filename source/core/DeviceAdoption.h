@@ -3,15 +3,14 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
-
-class InfoWindow;
+#include <functional>
 
 namespace QRV
 {
 class DeviceLink;
 class DeviceSupervision;
 class ParameterExchange;
-class PluginProcessor;
+class CoreOwner;
 struct RememberedUnit;
 
 // What the instance does with a unit a search found: adopt it when it is the
@@ -21,9 +20,17 @@ struct RememberedUnit;
 class DeviceAdoption
 {
 public:
-    DeviceAdoption (PluginProcessor& owner, juce::AudioProcessorValueTreeState& apvts, DeviceLink& link,
+    // Shows a question with its title, text and two buttons (confirm, cancel)
+    // and returns its window, or nullptr when none could be shown; `answer`
+    // hears the choice at most once. The owner gives it: the window is the
+    // interface's, not the adoption's.
+    using AskQuestion = std::function<juce::Component* (const juce::String& title, const juce::String& message,
+                                                        const juce::String& confirmText, const juce::String& cancelText,
+                                                        std::function<void (bool confirmed)> answer)>;
+
+    DeviceAdoption (CoreOwner& owner, juce::AudioProcessorValueTreeState& apvts, DeviceLink& link,
                     DeviceSupervision& supervision, ParameterExchange& exchange, RememberedUnit& remembered,
-                    juce::Value& pluginInitValue);
+                    juce::Value& pluginInitValue, AskQuestion askQuestion);
     ~DeviceAdoption();
 
     void confirmReconnect (const juce::String& address, const juce::String& serial, int port,
@@ -51,20 +58,21 @@ private:
     void answerDiscardQuestion (bool ok, const juce::String& address, const juce::String& serial, int port,
                                 const juce::String& rememberedSerial);
 
-    PluginProcessor& owner;
+    CoreOwner& owner;
     juce::AudioProcessorValueTreeState& apvts;
     DeviceLink& link;
     DeviceSupervision& supervision;
     ParameterExchange& exchange;
     RememberedUnit& remembered;
     juce::Value& pluginInitValue;
+    const AskQuestion askQuestion;
 
     juce::String connectedIp;
     std::atomic<bool> applyingConnection { false };
     juce::String declinedSerial;
     bool declined = false;
     bool discardQuestionOpen = false;
-    juce::Component::SafePointer<InfoWindow> discardQuestionWindow;
+    juce::Component::SafePointer<juce::Component> discardQuestionWindow;
 
     JUCE_DECLARE_NON_COPYABLE (DeviceAdoption)
 };

@@ -1,7 +1,7 @@
 #include "core/DeviceIntake.h"
 
 #include "core/DeviceJson.h"
-#include "core/Identifiers.h"
+#include "base/Identifiers.h"
 #include "core/ParameterExchange.h"
 #include "core/RememberedUnit.h"
 #include "core/StoredValues.h"

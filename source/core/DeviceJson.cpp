@@ -1,6 +1,6 @@
 #include "core/DeviceJson.h"
 
-#include "core/UnitParameters.h"
+#include "base/UnitParameters.h"
 
 #include <cmath>
 #include <limits>

@@ -1,6 +1,6 @@
 #include "core/DeviceLink.h"
 
-#include "core/Identifiers.h"
+#include "base/Identifiers.h"
 #include "link/UDPReceiver.h"
 #include "qrv_broadcast/Broadcast.h"
 #include "qrv_device_finder/DeviceFinder.h"

@@ -2,7 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "core/DeviceList.h"
+#include "base/DeviceList.h"
 #include "platform/StopSignal.h"
 
 #include <memory>

@@ -1,9 +1,9 @@
 #include "core/DeviceSupervision.h"
 
 #include "core/DeviceLink.h"
-#include "core/Identifiers.h"
+#include "base/Identifiers.h"
 #include "core/InstanceRegistry.h"
-#include "core/PluginProcessor.h"
+#include "core/CoreOwner.h"
 #include "core/RememberedUnit.h"
 #include "core/StreamingUnitListener.h"
 #include "core/UnitBinding.h"
@@ -15,7 +15,7 @@
 
 namespace QRV
 {
-DeviceSupervision::DeviceSupervision (PluginProcessor& processor, juce::AudioProcessorValueTreeState& parameterState,
+DeviceSupervision::DeviceSupervision (CoreOwner& processor, juce::AudioProcessorValueTreeState& parameterState,
                                       DeviceLink& deviceLink, InstanceRegistry& instances, RememberedUnit& unit,
                                       const std::atomic<bool>& stopping)
     : owner (processor),
@@ -114,7 +114,7 @@ void DeviceSupervision::applyBypassChange (bool bypassed)
 {
     if (! juce::MessageManager::existsAndIsCurrentThread())
     {
-        juce::MessageManager::callAsync ([weak = juce::WeakReference<PluginProcessor> (&owner), this, bypassed] {
+        juce::MessageManager::callAsync ([weak = juce::WeakReference<CoreOwner> (&owner), this, bypassed] {
             if (weak.get() != nullptr && ! shuttingDown.load())
                 applyBypassChange (bypassed);
         });
@@ -236,7 +236,7 @@ DeviceSupervision::Found DeviceSupervision::pickFrom (const UnitList& units, con
 void DeviceSupervision::handOver (const Found& found, const juce::String& rememberedSerial, uint32_t generation)
 {
     const auto port = link.portOf (found.address);
-    juce::MessageManager::callAsync ([weak = juce::WeakReference<PluginProcessor> (&owner), this, found, port,
+    juce::MessageManager::callAsync ([weak = juce::WeakReference<CoreOwner> (&owner), this, found, port,
                                       rememberedSerial, generation] {
         if (weak.get() == nullptr || shuttingDown.load())
             return;
@@ -296,7 +296,7 @@ DeviceSupervision::UnitList DeviceSupervision::listenForStreamingDevices (const 
 
 void DeviceSupervision::publishDeviceList (const UnitList& units)
 {
-    juce::MessageManager::callAsync ([weak = juce::WeakReference<PluginProcessor> (&owner), this, units] {
+    juce::MessageManager::callAsync ([weak = juce::WeakReference<CoreOwner> (&owner), this, units] {
         if (weak.get() != nullptr && ! shuttingDown.load())
             rebuildDeviceList (units);
     });

@@ -2,7 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "core/DeviceList.h"
+#include "base/DeviceList.h"
 #include "platform/StopSignal.h"
 
 #include <atomic>
@@ -12,7 +12,7 @@ namespace QRV
 {
 class DeviceLink;
 class InstanceRegistry;
-class PluginProcessor;
+class CoreOwner;
 struct RememberedUnit;
 
 // Keeps the instance bound to a unit: the 500 ms tick (a discovery sweep now
@@ -30,7 +30,7 @@ public:
     static constexpr int streamingListenPort = 50001;
     static constexpr int streamingListenMs = 1500;
 
-    DeviceSupervision (PluginProcessor& owner, juce::AudioProcessorValueTreeState& apvts, DeviceLink& link,
+    DeviceSupervision (CoreOwner& owner, juce::AudioProcessorValueTreeState& apvts, DeviceLink& link,
                        InstanceRegistry& registry, RememberedUnit& remembered, const std::atomic<bool>& shuttingDown);
 
     // The processor's timer.
@@ -81,7 +81,7 @@ private:
     void handOver (const Found& found, const juce::String& rememberedSerial, uint32_t generation);
     juce::String deviceIp() const;
 
-    PluginProcessor& owner;
+    CoreOwner& owner;
     juce::AudioProcessorValueTreeState& apvts;
     DeviceLink& link;
     InstanceRegistry& registry;

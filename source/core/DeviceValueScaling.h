@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/UnitParameters.h"
+#include "base/UnitParameters.h"
 
 #include <optional>
 

@@ -10,13 +10,13 @@ std::shared_ptr<InstanceRegistry> InstanceRegistry::getInstance()
     return holder.getOrCreate();
 }
 
-void InstanceRegistry::add (const PluginProcessor* owner, Callback callback)
+void InstanceRegistry::add (const CoreOwner* owner, Callback callback)
 {
     const juce::ScopedLock sl (lock);
     entries.push_back ({ owner, std::move (callback) });
 }
 
-void InstanceRegistry::remove (const PluginProcessor* owner)
+void InstanceRegistry::remove (const CoreOwner* owner)
 {
     const juce::ScopedLock sl (lock);
     for (auto it = entries.begin(); it != entries.end(); ++it)
@@ -29,7 +29,7 @@ void InstanceRegistry::remove (const PluginProcessor* owner)
     }
 }
 
-void InstanceRegistry::broadcast (const PluginProcessor* sender, const juce::String& deviceIp,
+void InstanceRegistry::broadcast (const CoreOwner* sender, const juce::String& deviceIp,
                                   int parameterNumber, float deviceValue)
 {
     if (deviceIp.isEmpty())

@@ -8,7 +8,7 @@
 
 namespace QRV
 {
-class PluginProcessor;
+class CoreOwner;
 
 // The process-wide list of live processors, so that instances bound to the
 // same unit follow each other's changes. Ends with its last holder.
@@ -19,15 +19,15 @@ public:
 
     struct Entry
     {
-        const PluginProcessor* owner = nullptr; // a key only, never called through
+        const CoreOwner* owner = nullptr; // a key only, never called through
         Callback callback;
     };
 
     static std::shared_ptr<InstanceRegistry> getInstance();
 
-    void add (const PluginProcessor* owner, Callback callback);
-    void remove (const PluginProcessor* owner);
-    void broadcast (const PluginProcessor* sender, const juce::String& deviceIp, int parameterNumber, float deviceValue);
+    void add (const CoreOwner* owner, Callback callback);
+    void remove (const CoreOwner* owner);
+    void broadcast (const CoreOwner* sender, const juce::String& deviceIp, int parameterNumber, float deviceValue);
     int getNumEntries() const;
 
 private:

@@ -1,9 +1,9 @@
 #include "core/ParameterExchange.h"
 
 #include "core/DeviceValueScaling.h"
-#include "core/Identifiers.h"
+#include "base/Identifiers.h"
 #include "core/InstanceRegistry.h"
-#include "core/PluginProcessor.h"
+#include "core/CoreOwner.h"
 #include "core/StoredValues.h"
 #include "core/UnitBinding.h"
 #include "link/KnobBatchProcessor.h"
@@ -18,7 +18,7 @@ namespace
     const juce::String styleParameterId { UnitParameters::styleParameterId };
 }
 
-ParameterExchange::ParameterExchange (PluginProcessor& processor, juce::AudioProcessorValueTreeState& parameterState,
+ParameterExchange::ParameterExchange (CoreOwner& processor, juce::AudioProcessorValueTreeState& parameterState,
                                       KnobBatchProcessor& sender, InstanceRegistry& instances, StoredValues& stored,
                                       juce::Value& pluginInit, const std::atomic<bool>& stopping)
     : owner (processor),

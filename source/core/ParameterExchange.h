@@ -4,7 +4,7 @@
 
 #include "core/ParameterHandOff.h"
 #include "core/SentValueHold.h"
-#include "core/UnitParameters.h"
+#include "base/UnitParameters.h"
 
 #include <array>
 #include <atomic>
@@ -15,7 +15,7 @@ class KnobBatchProcessor;
 namespace QRV
 {
 class InstanceRegistry;
-class PluginProcessor;
+class CoreOwner;
 class StoredValues;
 
 // The parameters' traffic with the unit: every change bound for the unit
@@ -31,7 +31,7 @@ public:
     // How long after Dual Mono is switched on channel one is copied.
     static constexpr int copyDelayMs = 100;
 
-    ParameterExchange (PluginProcessor& owner, juce::AudioProcessorValueTreeState& apvts, KnobBatchProcessor& knobSender,
+    ParameterExchange (CoreOwner& owner, juce::AudioProcessorValueTreeState& apvts, KnobBatchProcessor& knobSender,
                        InstanceRegistry& registry, StoredValues& storedValues, juce::Value& pluginInitValue,
                        const std::atomic<bool>& shuttingDown);
     ~ParameterExchange() override;
@@ -109,7 +109,7 @@ private:
     int httpPort() const;
     bool isStartingUp() const;
 
-    PluginProcessor& owner;
+    CoreOwner& owner;
     juce::AudioProcessorValueTreeState& apvts;
     KnobBatchProcessor& knobSender;
     InstanceRegistry& registry;

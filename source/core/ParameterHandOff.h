@@ -2,7 +2,7 @@
 
 #include <juce_events/juce_events.h>
 
-#include "core/UnitParameters.h"
+#include "base/UnitParameters.h"
 
 #include <array>
 #include <atomic>

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "core/UnitParameters.h"
+#include "base/UnitParameters.h"
 
 namespace QRV
 {

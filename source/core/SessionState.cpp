@@ -2,12 +2,12 @@
 
 #include "core/DeviceLink.h"
 #include "core/DeviceSupervision.h"
-#include "core/Identifiers.h"
+#include "base/Identifiers.h"
 #include "core/ParameterExchange.h"
-#include "core/PluginProcessor.h"
+#include "core/CoreOwner.h"
 #include "core/RememberedUnit.h"
 #include "core/StoredValues.h"
-#include "core/UnitParameters.h"
+#include "base/UnitParameters.h"
 #include "platform/Ipv4Address.h"
 
 #include <cmath>
@@ -19,7 +19,7 @@ namespace
     double finiteOrZero (double value) { return std::isfinite (value) ? value : 0.0; }
 }
 
-SessionState::SessionState (PluginProcessor& processor, juce::AudioProcessorValueTreeState& parameterState,
+SessionState::SessionState (CoreOwner& processor, juce::AudioProcessorValueTreeState& parameterState,
                             DeviceLink& deviceLink, DeviceSupervision& deviceSupervision,
                             ParameterExchange& parameterExchange, StoredValues& stored, RememberedUnit& unit,
                             juce::Value& pluginInit, const std::atomic<bool>& stopping)
@@ -44,7 +44,7 @@ void SessionState::getStateInformation (juce::MemoryBlock& destData)
     if (juce::MessageManager::existsAndIsCurrentThread())
         writeDeviceSettings();
     else
-        juce::MessageManager::callAsync ([weak = juce::WeakReference<PluginProcessor> (&owner), this] {
+        juce::MessageManager::callAsync ([weak = juce::WeakReference<CoreOwner> (&owner), this] {
             if (weak.get() != nullptr && ! shuttingDown.load())
                 writeDeviceSettings();
         });
@@ -91,7 +91,7 @@ void SessionState::setStateInformation (const void* data, int sizeInBytes)
     applyRestoredValues (*xml);
 
     std::shared_ptr<juce::XmlElement> shared (std::move (xml));
-    const bool posted = juce::MessageManager::callAsync ([weak = juce::WeakReference<PluginProcessor> (&owner), this, shared] {
+    const bool posted = juce::MessageManager::callAsync ([weak = juce::WeakReference<CoreOwner> (&owner), this, shared] {
         if (weak.get() == nullptr)
             return;
         if (! shuttingDown.load())

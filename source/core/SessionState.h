@@ -9,7 +9,7 @@ namespace QRV
 class DeviceLink;
 class DeviceSupervision;
 class ParameterExchange;
-class PluginProcessor;
+class CoreOwner;
 class StoredValues;
 struct RememberedUnit;
 
@@ -19,7 +19,7 @@ struct RememberedUnit;
 class SessionState
 {
 public:
-    SessionState (PluginProcessor& owner, juce::AudioProcessorValueTreeState& apvts, DeviceLink& link,
+    SessionState (CoreOwner& owner, juce::AudioProcessorValueTreeState& apvts, DeviceLink& link,
                   DeviceSupervision& supervision, ParameterExchange& exchange, StoredValues& storedValues,
                   RememberedUnit& remembered, juce::Value& pluginInitValue, const std::atomic<bool>& shuttingDown);
 
@@ -38,7 +38,7 @@ private:
     void applyRestoredValues (const juce::XmlElement& xml);
     bool isCurrentUnitTheSavedOne();
 
-    PluginProcessor& owner;
+    CoreOwner& owner;
     juce::AudioProcessorValueTreeState& apvts;
     DeviceLink& link;
     DeviceSupervision& supervision;

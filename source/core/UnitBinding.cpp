@@ -1,6 +1,6 @@
 #include "core/UnitBinding.h"
 
-#include "core/Identifiers.h"
+#include "base/Identifiers.h"
 
 namespace QRV
 {

@@ -1,6 +1,6 @@
 #include "gui/ConnectionStatus.h"
 
-#include "core/Identifiers.h"
+#include "base/Identifiers.h"
 
 #include <iterator>
 

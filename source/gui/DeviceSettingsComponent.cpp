@@ -1,6 +1,6 @@
 #include "gui/DeviceSettingsComponent.h"
 
-#include "core/UnitParameters.h"
+#include "base/UnitParameters.h"
 
 DeviceSettingsComponent::DeviceSettingsComponent (juce::AudioProcessorValueTreeState& state)
     : apvts (state)

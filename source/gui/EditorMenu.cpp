@@ -1,8 +1,8 @@
 #include "gui/EditorMenu.h"
 
-#include "core/Identifiers.h"
-#include "core/PluginProcessor.h"
-#include "core/UnitParameters.h"
+#include "base/Identifiers.h"
+#include "processor/PluginProcessor.h"
+#include "base/UnitParameters.h"
 #include "gui/AboutUs.h"
 #include "gui/AboutUsContent.h"
 #include "gui/InfoWindow.h"

@@ -1,7 +1,7 @@
 #include "gui/PictureDecodeBatch.h"
 
 #include "gui/PngDecoder.h"
-#include "link/DiagnosticLog.h"
+#include "base/DiagnosticLog.h"
 
 #include <algorithm>
 #include <system_error>

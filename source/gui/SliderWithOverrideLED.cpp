@@ -1,6 +1,6 @@
 #include "gui/SliderWithOverrideLED.h"
 
-#include "core/Identifiers.h"
+#include "base/Identifiers.h"
 
 namespace QRV
 {

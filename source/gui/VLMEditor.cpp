@@ -1,9 +1,9 @@
 #include "gui/VLMEditor.h"
 
 #include "core/FrontPanelRows.h"
-#include "core/Identifiers.h"
-#include "core/PluginProcessor.h"
-#include "core/UnitParameters.h"
+#include "base/Identifiers.h"
+#include "processor/PluginProcessor.h"
+#include "base/UnitParameters.h"
 #include "gui/ConnectionStatus.h"
 #include "gui/Fonts.h"
 #include "gui/LabeledComboBox.h"
@@ -57,7 +57,7 @@ void onMessageThread (VLMEditor& editor, std::function<void (VLMEditor&)> action
 
 //==============================================================================
 VLMEditor::VLMEditor (QRV::PluginProcessor& owner, juce::AudioProcessorValueTreeState& parameterState)
-    : apvts (parameterState), processor (owner)
+    : apvts (parameterState), processor (owner), connectRetry (owner)
 {
     // Posted reactions hold safe pointers, which may be made on host threads:
     // the first one must be made here.

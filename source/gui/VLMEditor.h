@@ -124,7 +124,7 @@ public:
     std::unique_ptr<juce::ParameterAttachment> modeAttachment;
 
     // Connecting to an address the user chose, with retries.
-    QRV::ConnectRetry connectRetry { processor };
+    QRV::ConnectRetry connectRetry;
     EditorMenu menu { *this };
 
 private:

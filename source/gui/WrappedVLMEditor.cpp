@@ -1,7 +1,7 @@
 #include "gui/WrappedVLMEditor.h"
 
-#include "core/Identifiers.h"
-#include "core/PluginProcessor.h"
+#include "base/Identifiers.h"
+#include "processor/PluginProcessor.h"
 
 #include <cmath>
 

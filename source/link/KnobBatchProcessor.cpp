@@ -1,8 +1,8 @@
 #include "link/KnobBatchProcessor.h"
 
-#include "core/UnitParameters.h"
+#include "base/UnitParameters.h"
 #include "platform/StopSignal.h"
-#include "qrv_tcp_ip/HttpExchange.h"
+#include "link/HttpExchange.h"
 
 #include <cmath>
 #include <locale>

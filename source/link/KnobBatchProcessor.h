@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/OnDemandThreadPool.h"
+#include "base/OnDemandThreadPool.h"
 
 #include <juce_events/juce_events.h>
 

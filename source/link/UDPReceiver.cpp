@@ -1,6 +1,6 @@
 #include "link/UDPReceiver.h"
 
-#include "core/Identifiers.h"
+#include "base/Identifiers.h"
 #include "link/UnitDatagram.h"
 #include "platform/Clock.h"
 

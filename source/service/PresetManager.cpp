@@ -1,7 +1,7 @@
 #include "service/PresetManager.h"
 
-#include "core/Identifiers.h"
-#include "core/UnitParameters.h"
+#include "base/Identifiers.h"
+#include "base/UnitParameters.h"
 #include "platform/Folders.h"
 #include "service/DamagedFile.h"
 #include "service/NaturalOrder.h"

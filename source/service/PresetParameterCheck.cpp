@@ -1,6 +1,6 @@
 #include "service/PresetParameterCheck.h"
 
-#include "core/Identifiers.h"
+#include "base/Identifiers.h"
 
 #include <cmath>
 

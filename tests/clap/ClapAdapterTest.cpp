@@ -14,7 +14,7 @@
 #include "ClapParameterBridge.h"
 #include "ClapPlugin.h"
 #include "TestHost.h"
-#include "core/PluginProcessor.h"
+#include "processor/PluginProcessor.h"
 #include "../support/PluginProcessorTestAccess.h"
 #include "../support/Polling.h"
 

@@ -1,7 +1,7 @@
 // The unit's knob and meter reports reaching the parameters and the tree.
 #include <gtest/gtest.h>
 
-#include "core/PluginProcessor.h"
+#include "processor/PluginProcessor.h"
 #include "support/PluginProcessorTestAccess.h"
 #include "core/SentValueHold.h"
 #include "platform/Clock.h"

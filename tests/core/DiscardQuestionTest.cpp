@@ -2,7 +2,7 @@
 // Opens real windows: runs under the test display.
 #include <gtest/gtest.h>
 
-#include "core/PluginProcessor.h"
+#include "processor/PluginProcessor.h"
 #include "support/PluginProcessorTestAccess.h"
 #include "gui/InfoWindow.h"
 #include "support/ComponentSearch.h"

@@ -4,7 +4,7 @@
 
 #include "core/DeviceValueScaling.h"
 #include "core/ParameterExchange.h"
-#include "core/PluginProcessor.h"
+#include "processor/PluginProcessor.h"
 #include "support/PluginProcessorTestAccess.h"
 #include "support/MessageLoop.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/InstanceRegistry.h"
-#include "core/PluginProcessor.h"
+#include "processor/PluginProcessor.h"
 #include "support/Environment.h"
 #include "support/PluginProcessorTestAccess.h"
 #include "support/MessageLoop.h"
@@ -327,8 +327,8 @@ TEST (InstanceRegistryLifetime, EndsWithTheLastProcessor)
 TEST (InstanceRegistryBroadcast, CallsEveryOtherEntryOutsideTheLock)
 {
     auto registry = QRV::InstanceRegistry::getInstance();
-    const auto* one = reinterpret_cast<const PluginProcessor*> (0x1);
-    const auto* two = reinterpret_cast<const PluginProcessor*> (0x2);
+    const auto* one = reinterpret_cast<const QRV::CoreOwner*> (0x1);
+    const auto* two = reinterpret_cast<const QRV::CoreOwner*> (0x2);
     juce::StringArray heard;
 
     registry->add (one, [&] (const juce::String& ip, int n, float v) { heard.add ("one " + ip + " " + juce::String (n) + " " + juce::String (v)); });

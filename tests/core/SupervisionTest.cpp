@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/ParameterExchange.h"
-#include "core/PluginProcessor.h"
+#include "processor/PluginProcessor.h"
 #include "support/PluginProcessorTestAccess.h"
 #include "support/MessageLoop.h"
 

@@ -2,7 +2,7 @@
 // titled slider and combo box of the settings page.
 #include <gtest/gtest.h>
 
-#include "core/PluginProcessor.h"
+#include "processor/PluginProcessor.h"
 #include "gui/BackgroundImage.h"
 #include "gui/LabeledComboBox.h"
 #include "gui/LabeledSlider.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/BareProcessor.h"
-#include "core/PluginProcessor.h"
+#include "processor/PluginProcessor.h"
 #include "gui/DeviceSettingsComponent.h"
 #include "gui/LabeledComboBox.h"
 #include "gui/LabeledSlider.h"

@@ -3,8 +3,8 @@
 // under the test display, inside the test namespace.
 #include <gtest/gtest.h>
 
-#include "core/Identifiers.h"
-#include "core/PluginProcessor.h"
+#include "base/Identifiers.h"
+#include "processor/PluginProcessor.h"
 #include "gui/EditorSettings.h"
 #include "gui/InfoWindowContent.h"
 #include "gui/LabeledComboBox.h"

@@ -1,7 +1,7 @@
 // The diagnostic log's line format, subfolder rule and file handling. Every
 // test that writes points the local application-data folder at a temporary
 // folder first. The file is text: its line ends are the platform's.
-#include "link/DiagnosticLog.h"
+#include "base/DiagnosticLog.h"
 #include "support/ScopedDataHome.h"
 #include "support/TextLineEnd.h"
 

@@ -5,7 +5,7 @@
 
 #include "common/BareProcessor.h"
 #include "core/DeviceJson.h"
-#include "core/Identifiers.h"
+#include "base/Identifiers.h"
 #include "link/UDPReceiver.h"
 #include "link/UnitDatagram.h"
 #include "link/UdpTestSocket.h"

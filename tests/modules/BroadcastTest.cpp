@@ -6,7 +6,7 @@
 #include "DatagramSender.h"
 #include "LinkTestSupport.h"
 #include "SimulatedUnitControl.h"
-#include "core/Identifiers.h"
+#include "base/Identifiers.h"
 #include "qrv_broadcast/Broadcast.h"
 #include "support/MessageLoop.h"
 #include "support/PropertyHistory.h"

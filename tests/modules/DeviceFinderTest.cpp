@@ -7,7 +7,7 @@
 #include "LinkTestSupport.h"
 #include "SimulatedUnitControl.h"
 #include "support/TestNetwork.h"
-#include "core/Identifiers.h"
+#include "base/Identifiers.h"
 #include "qrv_broadcast/Broadcast.h"
 #include "qrv_device_finder/DeviceFinder.h"
 #include "qrv_device_finder/HttpReply.h"

@@ -1,7 +1,7 @@
 #include "LinkTestSupport.h"
 
-#include "core/Identifiers.h"
-#include "link/DiagnosticLog.h"
+#include "base/Identifiers.h"
+#include "base/DiagnosticLog.h"
 #include "support/MessageLoop.h"
 
 #include <juce_events/juce_events.h>

@@ -3,7 +3,7 @@
 // matters. Runs inside the test namespace.
 #include "qrv_tcp_ip/TcpIp.h"
 
-#include "core/Identifiers.h"
+#include "base/Identifiers.h"
 #include "support/LoopbackServer.h"
 #include "support/ScopedDataHome.h"
 #include "platform/StopSignal.h"

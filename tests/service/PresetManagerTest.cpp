@@ -8,8 +8,8 @@
 #include "support/FileSystemLinks.h"
 #include "support/TemporaryHome.h"
 
-#include "core/Identifiers.h"
-#include "core/PluginProcessor.h"
+#include "base/Identifiers.h"
+#include "processor/PluginProcessor.h"
 #include "support/PluginProcessorTestAccess.h"
 #include "service/NaturalOrder.h"
 #include "service/PresetFile.h"

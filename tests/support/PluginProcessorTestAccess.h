@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/IdentifyBlinker.h"
-#include "core/PluginProcessor.h"
+#include "processor/IdentifyBlinker.h"
+#include "processor/PluginProcessor.h"
 #include "gui/InfoWindow.h"
 
 #include <atomic>
@@ -30,7 +30,10 @@ public:
     std::atomic<bool>& reconnectInFlight() { return processor.supervision.reconnectInFlight; }
 
     // Adoption.
-    juce::Component::SafePointer<InfoWindow>& discardQuestionWindow() { return processor.adoption.discardQuestionWindow; }
+    juce::Component::SafePointer<InfoWindow> discardQuestionWindow()
+    {
+        return dynamic_cast<InfoWindow*> (processor.adoption.discardQuestionWindow.getComponent());
+    }
     bool& declined() { return processor.adoption.declined; }
     bool& discardQuestionOpen() { return processor.adoption.discardQuestionOpen; }
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "SimulatedUnitControl.h"
-#include "core/IdentifyBlinker.h"
-#include "core/PluginProcessor.h"
+#include "processor/IdentifyBlinker.h"
+#include "processor/PluginProcessor.h"
 #include "support/PluginProcessorTestAccess.h"
 #include "support/MessageLoop.h"
 

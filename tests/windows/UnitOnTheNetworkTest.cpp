@@ -4,8 +4,8 @@
 // Winsock, discovery broadcast included.
 #include <gtest/gtest.h>
 
-#include "core/Identifiers.h"
-#include "core/PluginProcessor.h"
+#include "base/Identifiers.h"
+#include "processor/PluginProcessor.h"
 #include "link/UDPReceiver.h"
 #include "modules/LinkTestSupport.h"
 #include "qrv_broadcast/Broadcast.h"

@@ -1,7 +1,7 @@
 #include "PanelLayout.h"
 
 #include "core/FrontPanelRows.h"
-#include "core/UnitParameters.h"
+#include "base/UnitParameters.h"
 
 #include <optional>
 

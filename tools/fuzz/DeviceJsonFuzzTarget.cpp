@@ -3,7 +3,7 @@
 // each text. Besides crashes and sanitizer reports, it traps on any report
 // that breaks what the processor relies on. Built by scripts/fuzz-device-json.sh.
 #include "core/DeviceJson.h"
-#include "core/UnitParameters.h"
+#include "base/UnitParameters.h"
 #include "link/UnitDatagram.h"
 #include "link/UdpStreamHub.h"
 

@@ -1,6 +1,6 @@
-#include "core/DeviceList.h"
+#include "base/DeviceList.h"
 
-#include "core/Identifiers.h"
+#include "base/Identifiers.h"
 
 namespace QRV
 {

@@ -1,4 +1,4 @@
-#include "core/LeadingNumber.h"
+#include "base/LeadingNumber.h"
 
 namespace QRV
 {

@@ -1,4 +1,4 @@
-#include "qrv_tcp_ip/HttpExchange.h"
+#include "link/HttpExchange.h"
 
 namespace QRV
 {

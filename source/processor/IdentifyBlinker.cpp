@@ -1,4 +1,4 @@
-#include "core/IdentifyBlinker.h"
+#include "processor/IdentifyBlinker.h"
 
 namespace QRV
 {

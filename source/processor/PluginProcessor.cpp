@@ -1,11 +1,12 @@
-#include "core/PluginProcessor.h"
+#include "processor/PluginProcessor.h"
 
+#include "base/LeadingNumber.h"
 #include "core/FrontPanelLayout.h"
-#include "core/IdentifyBlinker.h"
 #include "core/InstanceRegistry.h"
-#include "core/LeadingNumber.h"
+#include "gui/InfoWindow.h"
 #include "gui/WrappedVLMEditor.h"
 #include "platform/Folders.h"
+#include "processor/IdentifyBlinker.h"
 #include "service/PresetManager.h"
 
 #include <cstdlib>
@@ -23,7 +24,7 @@ namespace
 
 //==============================================================================
 PluginProcessor::PluginProcessor()
-    : juce::AudioProcessor (BusesProperties()
+    : CoreOwner (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       apvts (*this, nullptr, "VELMOR", createParameterLayout()),
@@ -67,6 +68,7 @@ PluginProcessor::~PluginProcessor()
     apvts.state.removeListener (this);
     link.close();
     masterReference.clear();
+    clearOwnerReferences();
 }
 
 //==============================================================================
@@ -200,12 +202,19 @@ juce::AudioProcessorEditor* PluginProcessor::createEditor()
 }
 
 //==============================================================================
-void PluginProcessor::runPoolJob (std::function<void (const Platform::StopSignal&)> job)
+void PluginProcessor::runPoolJob (PoolJob job)
 {
     if (shuttingDown.load())
         return;
 
     threadPool.addJob ([job = std::move (job), stop = jobStop] { job (*stop); });
+}
+
+juce::Component* PluginProcessor::askQuestion (const juce::String& title, const juce::String& message,
+                                               const juce::String& confirmText, const juce::String& cancelText,
+                                               std::function<void (bool)> answer)
+{
+    return new InfoWindow (title, message, confirmText, cancelText, std::move (answer));
 }
 
 void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)

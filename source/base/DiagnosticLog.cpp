@@ -1,4 +1,4 @@
-#include "link/DiagnosticLog.h"
+#include "base/DiagnosticLog.h"
 
 #include "platform/AppendFile.h"
 #include "platform/Folders.h"

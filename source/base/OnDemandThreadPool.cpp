@@ -1,4 +1,4 @@
-#include "link/OnDemandThreadPool.h"
+#include "base/OnDemandThreadPool.h"
 
 #include <chrono>
 #include <condition_variable>

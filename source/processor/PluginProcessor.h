@@ -6,12 +6,13 @@
 #include <functional>
 #include <memory>
 
+#include "core/CoreOwner.h"
 #include "core/DeviceAdoption.h"
 #include "core/DeviceIntake.h"
 #include "core/DeviceLink.h"
-#include "core/DeviceList.h"
+#include "base/DeviceList.h"
 #include "core/DeviceSupervision.h"
-#include "core/Identifiers.h"
+#include "base/Identifiers.h"
 #include "core/KnobLayoutRow.h"
 #include "core/ParameterExchange.h"
 #include "core/RememberedUnit.h"
@@ -19,9 +20,9 @@
 #include "core/StoredValues.h"
 #include "core/SwitchLayoutRow.h"
 #include "core/UnitBinding.h"
-#include "core/UnitParameters.h"
+#include "base/UnitParameters.h"
 #include "link/KnobBatchProcessor.h"
-#include "link/OnDemandThreadPool.h"
+#include "base/OnDemandThreadPool.h"
 #include "platform/StopSignal.h"
 
 namespace Service
@@ -39,7 +40,7 @@ class InstanceRegistry;
 // supervision (timer, searches, bypass), adoption (binding a unit found),
 // parameter exchange (changes to and from the unit), device intake (the
 // unit's JSON reports) and the session state (blob and device settings).
-class PluginProcessor : public juce::AudioProcessor,
+class PluginProcessor : public CoreOwner,
                         private juce::Timer,
                         private juce::AsyncUpdater,
                         private juce::AudioProcessorValueTreeState::Listener,
@@ -94,7 +95,7 @@ public:
     Service::PresetManager& getPresetManager() const noexcept { return *presetManager; }
 
     // The address that the last connect by address accepted; empty when none.
-    const juce::String& getConnectedIp() const noexcept { return adoption.getConnectedIp(); }
+    const juce::String& getConnectedIp() const noexcept override { return adoption.getConnectedIp(); }
 
     //==============================================================================
     // Device management entry points used by the editor and the registry.
@@ -103,7 +104,10 @@ public:
     void kickReconnect() { supervision.kickReconnect(); }
     void rescanDevices() { supervision.rescanDevices(); }
     void identifyDevice();
-    void connectToDevice (const juce::String& address, bool resetResync = true) { adoption.connectToDevice (address, resetResync); }
+    void connectToDevice (const juce::String& address, bool resetResync = true) override
+    {
+        adoption.connectToDevice (address, resetResync);
+    }
     void runDiscoverySweep() { supervision.runDiscoverySweep(); }
 
     // The reconnect search (pool thread) and its hand-over to the message thread.
@@ -113,7 +117,7 @@ public:
         supervision.attemptReconnect (targetIp, expectedSerial, rememberedSerial, generation, stop);
     }
     void confirmReconnect (const juce::String& address, const juce::String& serial, int port,
-                           const juce::String& rememberedSerial)
+                           const juce::String& rememberedSerial) override
     {
         adoption.confirmReconnect (address, serial, port, rememberedSerial);
     }
@@ -176,7 +180,7 @@ public:
     // Runs a job on the worker pool. The job gets the instance's stop signal:
     // every wait inside it must be cut short by it, so that the destructor's
     // wait for the pool ends promptly.
-    void runPoolJob (std::function<void (const Platform::StopSignal&)> job);
+    void runPoolJob (PoolJob job) override;
 
 private:
     friend class PluginProcessorTestAccess;
@@ -225,13 +229,18 @@ private:
     ParameterExchange exchange { *this, apvts, knobSender, *registry, storedValues, pluginInitValue, shuttingDown };
     DeviceIntake intake { apvts, exchange, storedValues, remembered, pluginInitValue };
     DeviceSupervision supervision { *this, apvts, link, *registry, remembered, shuttingDown };
-    DeviceAdoption adoption { *this, apvts, link, supervision, exchange, remembered, pluginInitValue };
+    DeviceAdoption adoption { *this, apvts, link, supervision, exchange, remembered, pluginInitValue, askQuestion };
     SessionState session { *this, apvts, link, supervision, exchange, storedValues, remembered, pluginInitValue, shuttingDown };
 
     juce::Value devicePortValue;
     std::unique_ptr<IdentifyBlinker> identifyBlinker;
 
     bool isLoadingPreset() const;
+
+    // The adoption's questions, in the instance's own message window.
+    static juce::Component* askQuestion (const juce::String& title, const juce::String& message,
+                                         const juce::String& confirmText, const juce::String& cancelText,
+                                         std::function<void (bool)> answer);
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PluginProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
