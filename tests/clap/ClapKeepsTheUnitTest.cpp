@@ -10,6 +10,7 @@
 
 #include "ClapInstance.h"
 #include "ClapModule.h"
+#include "ParentWindow.h"
 #include "SimulatedUnitControl.h"
 #include "TestHost.h"
 #include "modules/TestNetwork.h"
@@ -71,7 +72,7 @@ protected:
     void openEditorOnce()
     {
         ASSERT_NE (instance->gui, nullptr);
-        ASSERT_TRUE (instance->gui->create (instance->plugin, CLAP_WINDOW_API_X11, false));
+        ASSERT_TRUE (instance->gui->create (instance->plugin, ParentWindow::api(), false));
         host.pump (100);
         instance->gui->destroy (instance->plugin);
     }

@@ -39,6 +39,9 @@ public:
     bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds);
 
     size_t registeredFdCount() const { return fds.size(); }
+    // Whether a plug-in here has descriptors to hand a host (posix-fd-support):
+    // Windows has none, its editor's events come through the message loop.
+    static bool platformHasFds();
     size_t registeredTimerCount() const { return timers.size(); }
     bool isCallbackPending() const { return callbackPending.load(); }
     int takeFlushRequests() { return flushRequests.exchange (0); }

@@ -9,6 +9,7 @@
 #include "gui/PresetPanel.h"
 #include "service/PresetManager.h"
 #include "support/ComponentSearch.h"
+#include "support/Environment.h"
 #include "support/MessageLoop.h"
 #include "support/TemporaryHome.h"
 #include "gui/PaintProbe.h"
@@ -105,10 +106,10 @@ public:
     {
         const char* path = std::getenv ("PATH");
         saved = path != nullptr ? path : "";
-        ::setenv ("PATH", (folder.getFullPathName().toStdString() + ":" + saved).c_str(), 1);
+        QrvTest::setEnvironmentVariable ("PATH", (folder.getFullPathName().toStdString() + ":" + saved).c_str());
     }
 
-    ~PathPrefix() { ::setenv ("PATH", saved.c_str(), 1); }
+    ~PathPrefix() { QrvTest::setEnvironmentVariable ("PATH", saved.c_str()); }
 
 private:
     std::string saved;
