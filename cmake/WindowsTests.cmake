@@ -55,6 +55,22 @@ set(QRV_TESTS_STARTING_THE_UNIT
 set(QRV_WINDOWS_EXCLUDED_service
     "PresetFolder.NoUsableDocumentsFolderMeansTheHomeFolder:PresetStore.ListHoldsPresetFilesInNaturalOrder:PresetStore.LinkToAPresetFileIsListedAndLoads")
 
+# gui: xdg-open is Linux's folder opener (Windows opens a folder through its
+# shell); the save dialog is Windows' own file dialog there, no JUCE window
+# the test can type into; JUCE's Windows side names a typeface made from font
+# data by its full name (family and weight), so the three weights don't
+# share one name.
+set(QRV_WINDOWS_EXCLUDED_gui
+    "PresetPanelFolder.OpensTheFolderWithXdgOpenWhateverItsName:Things/VLMEditorKeepsWhatIsOpen.WhenTheUnitIsReleased/SaveDialog:Fonts.ThreeWeightsOfOneFamilyAtHeight14")
+# link: under wine a UDP test peer bound to 127.0.0.2 sends from 127.0.0.1
+# (seen with wine 8), so the cases of a second sender's address can't be
+# played there.
+set(QRV_WINDOWS_EXCLUDED_link
+    "UDPReceiverTest.AnotherUnitOnTheSamePortKeepsTheSubscription:UDPReceiverTest.DatagramFromAnotherAddressIsIgnored:UdpStreamHubTest.SenderAddressIsReportedForEachSender")
+# platform: under wine the test peer's reset (a close with linger 0 and the
+# request unread) reaches the reader as an orderly close.
+set(QRV_WINDOWS_EXCLUDED_platform "TcpConnection.AnAnswerBeforeAResetIsKept")
+
 # One program per folder, from the same sources as the Linux build's.
 foreach(folder IN ITEMS core gui link modules platform service system)
     qrv_test_sources(sources ${folder} EXCEPT ${QRV_TESTS_STARTING_THE_UNIT})
@@ -129,7 +145,11 @@ if(TARGET qrv_clap_adapter)
     target_link_libraries(qrv_windows_clap_adapter_tests PRIVATE qrv_clap_adapter qrv_clap_test_host gtest_main)
     target_include_directories(qrv_windows_clap_adapter_tests PRIVATE "${PROJECT_SOURCE_DIR}/source")
     add_test(NAME windows.qrv_windows_clap_adapter_tests
-        COMMAND "${QRV_WINE_RUN}" "${QRV_WINE_ROOT}" clap_adapter "$<TARGET_FILE:qrv_windows_clap_adapter_tests>")
+        COMMAND "${QRV_WINE_RUN}" "${QRV_WINE_ROOT}" clap_adapter "$<TARGET_FILE:qrv_windows_clap_adapter_tests>"
+                # On Windows JUCE's messages go through the host's own message
+                # loop from the first instance on: there is no JUCE thread of
+                # the plug-in's to take over when no editor is open.
+                "--gtest_filter=-ClapAdapter.ProcessorTimerRunsWithNoEditorAndNoHostLoop:ClapAdapter.MessageThreadFollowsTheEditor")
     set_tests_properties(windows.qrv_windows_clap_adapter_tests PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 600)
 endif()
 

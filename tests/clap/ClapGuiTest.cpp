@@ -51,9 +51,10 @@ protected:
 
     void TearDown() override { instance.reset(); }
 
-    // The plug-in hands the host descriptors to watch where the platform has them.
-    bool hostWatchesFds() const { return GetParam().fds && TestHost::platformHasFds(); }
-    bool hostDrives() const { return hostWatchesFds() || GetParam().timers; }
+    // What the plug-in hands the host to run, where it hands the loop over.
+    bool hostWatchesFds() const { return GetParam().fds && TestHost::loopIsHandedToTheHost(); }
+    bool hostRunsTimers() const { return GetParam().timers && TestHost::loopIsHandedToTheHost(); }
+    bool hostDrives() const { return hostWatchesFds() || hostRunsTimers(); }
 
     unsigned long embeddedWindow()
     {
@@ -120,7 +121,7 @@ TEST_P (ClapGui, CreatesEmbedsShowsHidesAndDestroys)
 
     // While the editor is open, the host's loop carries JUCE's events.
     EXPECT_EQ (host.registeredFdCount() > 0, hostWatchesFds());
-    EXPECT_EQ (host.registeredTimerCount(), GetParam().timers ? 1u : 0u);
+    EXPECT_EQ (host.registeredTimerCount(), hostRunsTimers() ? 1u : 0u);
     if (hostDrives())
         EXPECT_TRUE (host.pumpUntil ([this] { return host.fdDispatches + host.timerDispatches > 0; }, patienceMs));
 
@@ -215,14 +216,15 @@ TEST (ClapGuiHandOver, SecondHostTakesOverTheLoop)
 
     ASSERT_TRUE (first.gui->create (first.plugin, ParentWindow::api(), false));
     ASSERT_TRUE (second.gui->create (second.plugin, ParentWindow::api(), false));
-    EXPECT_EQ (firstHost.registeredFdCount() > 0, TestHost::platformHasFds());
+    const bool handed = TestHost::loopIsHandedToTheHost();
+    EXPECT_EQ (firstHost.registeredFdCount() > 0, handed);
     EXPECT_EQ (secondHost.registeredFdCount(), 0u);
 
     first.gui->destroy (first.plugin);
     EXPECT_EQ (firstHost.registeredFdCount(), 0u);
     EXPECT_EQ (firstHost.registeredTimerCount(), 0u);
-    EXPECT_EQ (secondHost.registeredFdCount() > 0, TestHost::platformHasFds());
-    EXPECT_EQ (secondHost.registeredTimerCount(), 1u);
+    EXPECT_EQ (secondHost.registeredFdCount() > 0, handed);
+    EXPECT_EQ (secondHost.registeredTimerCount(), handed ? 1u : 0u);
 
     second.gui->destroy (second.plugin);
     EXPECT_EQ (secondHost.registeredFdCount(), 0u);

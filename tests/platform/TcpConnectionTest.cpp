@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstring>
 #include <vector>
 #include <chrono>
@@ -98,7 +97,7 @@ TEST (TcpConnection, AConnectToAClosedPortIsRefusedNotWritable)
 {
     TcpConnection connection;
     EXPECT_EQ (connection.connect ("127.0.0.1", LoopbackServer::closedPort(), generousMs), Result::refused);
-    EXPECT_EQ (connection.lastErrorNumber(), ECONNREFUSED);
+    EXPECT_EQ (connection.lastErrorNumber(), QrvTest::TestSocket::refusedErrorNumber());
     EXPECT_FALSE (connection.isOpen());
 }
 

@@ -54,6 +54,10 @@ public:
     long send (const void* data, std::size_t size) const; // never raises a signal
     long receive (void* data, std::size_t size) const;
 
+    // The system's error number for a refused connection (ECONNREFUSED,
+    // WSAECONNREFUSED on Windows).
+    static int refusedErrorNumber();
+
     // Waits up to `timeoutMs` for one of the sockets to be readable.
     static void waitUntilReadable (const std::vector<const TestSocket*>& sockets, int timeoutMs);
 

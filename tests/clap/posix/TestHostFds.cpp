@@ -5,7 +5,7 @@
 
 namespace QrvClapTest
 {
-bool TestHost::platformHasFds() { return true; }
+bool TestHost::loopIsHandedToTheHost() { return true; }
 
 void TestHost::waitForFds (int timeoutMs)
 {

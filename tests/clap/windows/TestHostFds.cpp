@@ -9,7 +9,7 @@
 
 namespace QrvClapTest
 {
-bool TestHost::platformHasFds() { return false; }
+bool TestHost::loopIsHandedToTheHost() { return false; }
 
 void TestHost::waitForFds (int timeoutMs)
 {

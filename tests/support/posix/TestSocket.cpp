@@ -118,6 +118,8 @@ long TestSocket::send (const void* data, std::size_t size) const
 
 long TestSocket::receive (void* data, std::size_t size) const { return outcome (::recv (fd (handle), data, size, 0)); }
 
+int TestSocket::refusedErrorNumber() { return ECONNREFUSED; }
+
 void TestSocket::waitUntilReadable (const std::vector<const TestSocket*>& sockets, int timeoutMs)
 {
     std::vector<pollfd> watched;

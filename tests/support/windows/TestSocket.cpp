@@ -140,6 +140,8 @@ long TestSocket::receive (void* data, std::size_t size) const
     return got == failed && ::WSAGetLastError() == WSAECONNRESET ? closed : got;
 }
 
+int TestSocket::refusedErrorNumber() { return WSAECONNREFUSED; }
+
 void TestSocket::waitUntilReadable (const std::vector<const TestSocket*>& sockets, int timeoutMs)
 {
     std::vector<WSAPOLLFD> watched;
