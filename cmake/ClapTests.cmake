@@ -8,16 +8,9 @@ endif()
 
 set(QRV_CLAP_TEST_DIR "${PROJECT_SOURCE_DIR}/tests/clap")
 
-# The host side, free of JUCE: a CLAP host, its event lists and an X window.
-add_library(qrv_clap_test_host STATIC
-    "${QRV_CLAP_TEST_DIR}/ClapInstance.cpp"
-    "${QRV_CLAP_TEST_DIR}/ClapModule.cpp"
-    "${QRV_CLAP_TEST_DIR}/InputEvents.cpp"
-    "${QRV_CLAP_TEST_DIR}/OutputEvents.cpp"
-    "${QRV_CLAP_TEST_DIR}/TestHost.cpp"
-    "${QRV_CLAP_TEST_DIR}/X11ParentWindow.cpp"
-    "${QRV_CLAP_TEST_DIR}/posix/SharedLibrary.cpp"
-    "${QRV_CLAP_TEST_DIR}/posix/TestHostFds.cpp")
+# The host side, free of JUCE: a CLAP host, its event lists and an X window
+# (cmake/TestSupport.cmake).
+add_library(qrv_clap_test_host STATIC ${QRV_CLAP_TEST_HOST_SOURCES})
 target_include_directories(qrv_clap_test_host PUBLIC "${QRV_CLAP_TEST_DIR}" "${PROJECT_SOURCE_DIR}/formats/clap")
 target_link_libraries(qrv_clap_test_host PUBLIC X11::X11 ${CMAKE_DL_LIBS})
 

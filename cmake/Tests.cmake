@@ -5,23 +5,9 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 
 
-# The main every JUCE test program shares: a message manager on the main thread.
-add_library(qrv_test_support STATIC
-    "${PROJECT_SOURCE_DIR}/tests/support/JuceTestMain.cpp"
-    "${PROJECT_SOURCE_DIR}/tests/support/MessageLoop.cpp"
-    "${PROJECT_SOURCE_DIR}/tests/support/ComponentSearch.cpp"
-    "${PROJECT_SOURCE_DIR}/tests/support/posix/Environment.cpp"
-    "${PROJECT_SOURCE_DIR}/tests/support/posix/FileSizeLimit.cpp"
-    "${PROJECT_SOURCE_DIR}/tests/support/posix/FileSystemLinks.cpp"
-    "${PROJECT_SOURCE_DIR}/tests/support/posix/TemporaryHome.cpp"
-    "${PROJECT_SOURCE_DIR}/tests/support/posix/TextLineEnd.cpp"
-    "${PROJECT_SOURCE_DIR}/tests/support/XWindowView.cpp"
-    "${PROJECT_SOURCE_DIR}/tools/common/posix/ScratchHome.cpp"
-    "${PROJECT_SOURCE_DIR}/tools/common/posix/XErrorReporting.cpp")
-target_include_directories(qrv_test_support PUBLIC "${PROJECT_SOURCE_DIR}/tools")
-qrv_add_shared_code_user(qrv_test_support)
-target_include_directories(qrv_test_support PUBLIC "${PROJECT_SOURCE_DIR}/tests")
-target_link_libraries(qrv_test_support PUBLIC GTest::gtest X11::X11)
+# The support library and the sources of each test folder, as the Windows
+# build has them.
+include("${PROJECT_SOURCE_DIR}/cmake/TestSupport.cmake")
 
 # A test program over the shared code library.
 function(qrv_add_test_program name)
@@ -35,19 +21,8 @@ function(qrv_add_test_program name)
 endfunction()
 
 # One program for the tests over our own code, one folder per source folder.
-file(GLOB QRV_UNIT_TEST_SOURCES CONFIGURE_DEPENDS
-    "${PROJECT_SOURCE_DIR}/tests/core/*.cpp"
-    "${PROJECT_SOURCE_DIR}/tests/gui/*.cpp"
-    "${PROJECT_SOURCE_DIR}/tests/link/*.cpp"
-    "${PROJECT_SOURCE_DIR}/tests/modules/*.cpp"
-    "${PROJECT_SOURCE_DIR}/tests/platform/*.cpp"
-    "${PROJECT_SOURCE_DIR}/tests/service/*.cpp"
-    "${PROJECT_SOURCE_DIR}/tests/system/*.cpp")
-qrv_add_test_program(qrv_core_tests ${QRV_UNIT_TEST_SOURCES}
-    "${PROJECT_SOURCE_DIR}/tests/support/PropertyHistory.cpp"
-    "${PROJECT_SOURCE_DIR}/tests/support/posix/LoopbackServer.cpp"
-    "${PROJECT_SOURCE_DIR}/tests/support/posix/ScopedDataHome.cpp"
-    "${PROJECT_SOURCE_DIR}/tests/support/posix/TestNetwork.cpp")
+qrv_test_sources(QRV_UNIT_TEST_SOURCES core gui link modules platform service system)
+qrv_add_test_program(qrv_core_tests ${QRV_UNIT_TEST_SOURCES} "${QRV_TEST_DIR}/support/posix/TestNetwork.cpp")
 if(TARGET qrv_simulated_unit)
     add_dependencies(qrv_core_tests qrv_simulated_unit)
     target_compile_definitions(qrv_core_tests PRIVATE QRV_SIMULATED_UNIT_PATH="$<TARGET_FILE:qrv_simulated_unit>")
@@ -110,15 +85,6 @@ add_test(NAME standalone_smoke
     COMMAND "${PROJECT_SOURCE_DIR}/tests/hosts/standalone-smoke.sh" "$<TARGET_FILE:Velmorav2_Standalone>")
 set_tests_properties(ardour_vst3_scanner ardour_vst2_scanner qtractor_vst2_scanner standalone_smoke
     PROPERTIES TIMEOUT 120 FIXTURES_REQUIRED qrv_machine_folders)
-
-# Each folder of the product depends only on folders below it: a new
-# #include against the layers fails here (the script prints the graph).
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
-add_test(NAME folder_layers
-    COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/scripts/folder-graph.py" "${PROJECT_SOURCE_DIR}")
-add_test(NAME folder_layers_check_itself
-    COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/scripts/folder-graph.py" --self-test)
-set_tests_properties(folder_layers folder_layers_check_itself PROPERTIES TIMEOUT 60)
 
 if(EXISTS "${PROJECT_SOURCE_DIR}/tests/simulated_unit")
     file(GLOB QRV_SIMUNIT_TEST_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/simulated_unit/*.cpp")

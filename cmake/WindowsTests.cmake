@@ -14,24 +14,9 @@ set(QRV_WINE_RUN "${PROJECT_SOURCE_DIR}/tests/windows/wine-run.sh")
 add_test(NAME windows.wine_prefix COMMAND "${PROJECT_SOURCE_DIR}/tests/windows/wine-prefix.sh" "${QRV_WINE_ROOT}")
 set_tests_properties(windows.wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 300)
 
-# What every test program shares, as in the Linux build, with the Windows
-# side of the helpers that redirect folders and the environment.
-add_library(qrv_test_support STATIC
-    "${PROJECT_SOURCE_DIR}/tests/support/JuceTestMain.cpp"
-    "${PROJECT_SOURCE_DIR}/tests/support/MessageLoop.cpp"
-    "${PROJECT_SOURCE_DIR}/tests/support/ComponentSearch.cpp"
-    "${PROJECT_SOURCE_DIR}/tests/support/windows/Environment.cpp"
-    "${PROJECT_SOURCE_DIR}/tests/support/windows/FileSizeLimit.cpp"
-    "${PROJECT_SOURCE_DIR}/tests/support/windows/FileSystemLinks.cpp"
-    "${PROJECT_SOURCE_DIR}/tests/support/windows/TemporaryHome.cpp"
-    "${PROJECT_SOURCE_DIR}/tests/support/windows/TextLineEnd.cpp"
-    "${PROJECT_SOURCE_DIR}/tests/support/windows/ScopedDataHome.cpp"
-    "${PROJECT_SOURCE_DIR}/tools/common/windows/ScratchHome.cpp"
-    "${PROJECT_SOURCE_DIR}/tools/common/windows/ShellFolderRedirect.cpp"
-    "${PROJECT_SOURCE_DIR}/tools/common/windows/XErrorReporting.cpp")
-qrv_add_shared_code_user(qrv_test_support)
-target_include_directories(qrv_test_support PUBLIC "${PROJECT_SOURCE_DIR}/tests" "${PROJECT_SOURCE_DIR}/tools")
-target_link_libraries(qrv_test_support PUBLIC gtest advapi32 shell32)
+# The support library and the sources of each test folder, as the Linux
+# build has them.
+include("${PROJECT_SOURCE_DIR}/cmake/TestSupport.cmake")
 
 # A test program over the shared code library, run whole under wine.
 # EXCLUDE names gtest cases that need what Windows has not (a gtest filter).
@@ -49,31 +34,58 @@ function(qrv_add_windows_test_program name)
     set_tests_properties(windows.${name} PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 900)
 endfunction()
 
-set(QRV_TEST_DIR "${PROJECT_SOURCE_DIR}/tests")
+# The tests that start the simulated unit themselves (a Linux child process
+# driven over its control channel, on namespaces of their own) wait for a
+# way to do that from a wine program; the unit beside wine is in
+# qrv_windows_unit_tests meanwhile. Their cases with test peers of their own
+# (guarded by QRV_SIMULATED_UNIT_PATH) do run.
+set(QRV_TESTS_STARTING_THE_UNIT
+    "${QRV_TEST_DIR}/modules/BroadcastTest.cpp"
+    "${QRV_TEST_DIR}/modules/DeviceFinderTest.cpp"
+    "${QRV_TEST_DIR}/system/KeepingTheUnitTest.cpp"
+    "${QRV_TEST_DIR}/system/UnitExchangeTest.cpp"
+    "${QRV_TEST_DIR}/hosts/PluginKeepsTheUnitTest.cpp")
 
-file(GLOB QRV_WINDOWS_CORE_TESTS CONFIGURE_DEPENDS "${QRV_TEST_DIR}/core/*.cpp")
-qrv_add_windows_test_program(qrv_windows_core_tests SOURCES ${QRV_WINDOWS_CORE_TESTS})
+# Cases left out on Windows, per folder, for what Windows is (a gtest filter).
+# service: XDG's user-dirs file (Linux's documents folder), names that differ
+# only in case (one file on Windows) and symbolic links to files (an
+# administrator's privilege there).
+set(QRV_WINDOWS_EXCLUDED_service
+    "PresetFolder.NoUsableDocumentsFolderMeansTheHomeFolder:PresetStore.ListHoldsPresetFilesInNaturalOrder:PresetStore.LinkToAPresetFileIsListedAndLoads")
 
-# The link tests that need no POSIX test peer; the stream and the HTTP
-# client against the simulated unit are in qrv_windows_unit_tests.
-qrv_add_windows_test_program(qrv_windows_link_tests SOURCES "${QRV_TEST_DIR}/link/DiagnosticLogTest.cpp")
+# gui: xdg-open is Linux's folder opener (Windows opens a folder through its
+# shell); the save dialog is Windows' own file dialog there, no JUCE window
+# the test can type into; JUCE's Windows side names a typeface made from font
+# data by its full name (family and weight), so the three weights don't
+# share one name.
+set(QRV_WINDOWS_EXCLUDED_gui
+    "PresetPanelFolder.OpensTheFolderWithXdgOpenWhateverItsName:Things/VLMEditorKeepsWhatIsOpen.WhenTheUnitIsReleased/SaveDialog:Fonts.ThreeWeightsOfOneFamilyAtHeight14")
+# link: under wine a UDP test peer bound to 127.0.0.2 sends from 127.0.0.1
+# (seen with wine 8), so the cases of a second sender's address can't be
+# played there.
+set(QRV_WINDOWS_EXCLUDED_link
+    "UDPReceiverTest.AnotherUnitOnTheSamePortKeepsTheSubscription:UDPReceiverTest.DatagramFromAnotherAddressIsIgnored:UdpStreamHubTest.SenderAddressIsReportedForEachSender")
+# platform: under wine the test peer's reset (a close with linger 0 and the
+# request unread) reaches the reader as an orderly close.
+set(QRV_WINDOWS_EXCLUDED_platform "TcpConnection.AnAnswerBeforeAResetIsKept")
 
-qrv_add_windows_test_program(qrv_windows_platform_tests SOURCES "${QRV_TEST_DIR}/platform/PlatformLayerTest.cpp")
-
-# Left out on Windows, for what its file system is: XDG's user-dirs file
-# (Linux's documents folder), names that differ only in case (one file on
-# Windows) and symbolic links to files (an administrator's privilege there).
-qrv_add_windows_test_program(qrv_windows_service_tests
-    SOURCES "${QRV_TEST_DIR}/service/PresetManagerTest.cpp"
-    EXCLUDE "PresetFolder.NoUsableDocumentsFolderMeansTheHomeFolder:PresetStore.ListHoldsPresetFilesInNaturalOrder:PresetStore.LinkToAPresetFileIsListedAndLoads")
+# One program per folder, from the same sources as the Linux build's.
+foreach(folder IN ITEMS core gui link modules platform service system)
+    qrv_test_sources(sources ${folder} EXCEPT ${QRV_TESTS_STARTING_THE_UNIT})
+    if(sources)
+        qrv_add_windows_test_program(qrv_windows_${folder}_tests
+            SOURCES ${sources}
+            EXCLUDE "${QRV_WINDOWS_EXCLUDED_${folder}}")
+    endif()
+endforeach()
 
 # Host-side tests: JUCE's hosting, built for Windows, loading the Windows
 # VST3 and VST2 (the editor in a host window needs the display the test run
 # has). Wine shows this machine's root folder as drive Z:.
 juce_add_console_app(qrv_windows_host_tests PRODUCT_NAME "qrv_windows_host_tests")
 set_target_properties(qrv_windows_host_tests PROPERTIES OUTPUT_NAME qrv_windows_host_tests)
-target_sources(qrv_windows_host_tests PRIVATE
-    "${QRV_TEST_DIR}/hosts/PluginHostTest.cpp"
+qrv_test_sources(QRV_WINDOWS_HOST_TEST_SOURCES hosts EXCEPT ${QRV_TESTS_STARTING_THE_UNIT})
+target_sources(qrv_windows_host_tests PRIVATE ${QRV_WINDOWS_HOST_TEST_SOURCES}
     "${QRV_TEST_DIR}/support/JuceTestMain.cpp"
     "${QRV_TEST_DIR}/support/MessageLoop.cpp"
     "${PROJECT_SOURCE_DIR}/tools/common/windows/ScratchHome.cpp"
@@ -103,31 +115,41 @@ set_tests_properties(windows.qrv_windows_host_tests PROPERTIES FIXTURES_REQUIRED
 # discovery by broadcast, the HTTP probes and the stream, through wine's Winsock.
 set(QRV_SIMULATED_UNIT "" CACHE FILEPATH "The Linux build's qrv-simulated-unit")
 qrv_add_windows_test_program(qrv_windows_unit_tests
-    SOURCES "${QRV_TEST_DIR}/windows/UnitOnTheNetworkTest.cpp" "${QRV_TEST_DIR}/modules/LinkTestSupport.cpp"
+    SOURCES "${QRV_TEST_DIR}/windows/UnitOnTheNetworkTest.cpp"
     RUNNER "${PROJECT_SOURCE_DIR}/scripts/with-unit.sh" "${QRV_SIMULATED_UNIT}" 120)
 if(NOT EXISTS "${QRV_SIMULATED_UNIT}")
     set_tests_properties(windows.qrv_windows_unit_tests PROPERTIES DISABLED TRUE)
 endif()
 
 # The CLAP test host (free of JUCE) loading the Windows CLAP through
-# LoadLibrary. Its window cases are X11's and stay with the Linux build.
+# LoadLibrary, its editor in a Win32 host window; and the adapter's white-box
+# tests, linked into a test program.
 set(QRV_CLAP_TEST_DIR "${QRV_TEST_DIR}/clap")
-add_executable(qrv_windows_clap_host_tests
-    "${QRV_CLAP_TEST_DIR}/ClapHostTest.cpp"
-    "${QRV_CLAP_TEST_DIR}/ClapInstance.cpp"
-    "${QRV_CLAP_TEST_DIR}/ClapModule.cpp"
-    "${QRV_CLAP_TEST_DIR}/InputEvents.cpp"
-    "${QRV_CLAP_TEST_DIR}/OutputEvents.cpp"
-    "${QRV_CLAP_TEST_DIR}/TestHost.cpp"
-    "${QRV_CLAP_TEST_DIR}/windows/SharedLibrary.cpp"
-    "${QRV_CLAP_TEST_DIR}/windows/TestHostFds.cpp")
-target_include_directories(qrv_windows_clap_host_tests PRIVATE "${QRV_CLAP_TEST_DIR}" "${PROJECT_SOURCE_DIR}/formats/clap")
+add_library(qrv_clap_test_host STATIC ${QRV_CLAP_TEST_HOST_SOURCES})
+target_include_directories(qrv_clap_test_host PUBLIC "${QRV_CLAP_TEST_DIR}" "${PROJECT_SOURCE_DIR}/formats/clap")
+target_link_libraries(qrv_clap_test_host PUBLIC user32 gdi32)
+
+add_executable(qrv_windows_clap_host_tests "${QRV_CLAP_TEST_DIR}/ClapHostTest.cpp" "${QRV_CLAP_TEST_DIR}/ClapGuiTest.cpp")
 target_compile_definitions(qrv_windows_clap_host_tests PRIVATE QRV_CLAP_BINARY="Z:$<TARGET_FILE:Velmorav2_CLAP>")
-target_link_libraries(qrv_windows_clap_host_tests PRIVATE gtest_main)
+target_link_libraries(qrv_windows_clap_host_tests PRIVATE qrv_clap_test_host gtest_main)
 add_dependencies(qrv_windows_clap_host_tests Velmorav2_CLAP)
 add_test(NAME windows.qrv_windows_clap_host_tests
     COMMAND "${QRV_WINE_RUN}" "${QRV_WINE_ROOT}" clap "$<TARGET_FILE:qrv_windows_clap_host_tests>")
 set_tests_properties(windows.qrv_windows_clap_host_tests PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 600)
+
+if(TARGET qrv_clap_adapter)
+    add_executable(qrv_windows_clap_adapter_tests "${QRV_CLAP_TEST_DIR}/ClapAdapterTest.cpp")
+    qrv_add_shared_code_user(qrv_windows_clap_adapter_tests)
+    target_link_libraries(qrv_windows_clap_adapter_tests PRIVATE qrv_clap_adapter qrv_clap_test_host gtest_main)
+    target_include_directories(qrv_windows_clap_adapter_tests PRIVATE "${PROJECT_SOURCE_DIR}/source")
+    add_test(NAME windows.qrv_windows_clap_adapter_tests
+        COMMAND "${QRV_WINE_RUN}" "${QRV_WINE_ROOT}" clap_adapter "$<TARGET_FILE:qrv_windows_clap_adapter_tests>"
+                # On Windows JUCE's messages go through the host's own message
+                # loop from the first instance on: there is no JUCE thread of
+                # the plug-in's to take over when no editor is open.
+                "--gtest_filter=-ClapAdapter.ProcessorTimerRunsWithNoEditorAndNoHostLoop:ClapAdapter.MessageThreadFollowsTheEditor")
+    set_tests_properties(windows.qrv_windows_clap_adapter_tests PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 600)
+endif()
 
 # The standalone program under wine and the display: its window comes and
 # goes cleanly; beside the simulated unit it finds the unit by broadcast and

@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/SpinLockHolder.h"
+#include "platform/ThreadName.h"
 
 #include <cstring>
 
@@ -47,6 +48,7 @@ public:
 
     void run() override
     {
+        Platform::nameCurrentThread (getThreadName());
         juce::HeapBlock<char> buffer (static_cast<size_t> (maxDatagramBytes) + 1, true);
         bool bound = false;
         auto nextBindTime = Platform::Clock::millisecondCounter();

@@ -13,6 +13,7 @@
 #include "ClapModule.h"
 #include "ClapParameterBridge.h"
 #include "ClapPlugin.h"
+#include "ParentWindow.h"
 #include "TestHost.h"
 #include "processor/PluginProcessor.h"
 #include "../support/PluginProcessorTestAccess.h"
@@ -229,7 +230,7 @@ TEST_F (ClapAdapter, MessageThreadFollowsTheEditor)
 
     // Editor open: the host's thread is the message thread, and messages
     // wait for the host's loop.
-    ASSERT_TRUE (instance->gui->create (instance->plugin, CLAP_WINDOW_API_X11, false));
+    ASSERT_TRUE (instance->gui->create (instance->plugin, ParentWindow::api(), false));
     EXPECT_TRUE (isMessageThread());
     post();
     std::this_thread::sleep_for (std::chrono::milliseconds (100));

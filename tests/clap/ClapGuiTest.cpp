@@ -1,4 +1,4 @@
-// The editor embedded in a host window under X, with each way a host can
+// The editor embedded in a host window, with each way a host can
 // (or can't) run the plug-in's event loop.
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "ClapInstance.h"
 #include "ClapModule.h"
 #include "TestHost.h"
-#include "X11ParentWindow.h"
+#include "ParentWindow.h"
 
 using namespace QrvClapTest;
 
@@ -32,13 +32,7 @@ const LoopCase loopCases[] {
     { "NeitherJuceThreadRuns", false, false },
 };
 
-clap_window windowFor (const X11ParentWindow& parent)
-{
-    clap_window window {};
-    window.api = CLAP_WINDOW_API_X11;
-    window.x11 = parent.id();
-    return window;
-}
+clap_window windowFor (const ParentWindow& parent) { return parent.clapWindow(); }
 } // namespace
 
 class ClapGui : public ::testing::TestWithParam<LoopCase>
@@ -47,7 +41,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE (module.isLoaded()) << module.getError();
-        ASSERT_TRUE (parent.isOpen()) << "no X display";
+        ASSERT_TRUE (parent.isOpen()) << "no display";
         instance = std::make_unique<ClapInstance> (module, host);
         ASSERT_TRUE (instance->isReady());
         ASSERT_NE (instance->gui, nullptr);
@@ -57,7 +51,10 @@ protected:
 
     void TearDown() override { instance.reset(); }
 
-    bool hostDrives() const { return GetParam().fds || GetParam().timers; }
+    // What the plug-in hands the host to run, where it hands the loop over.
+    bool hostWatchesFds() const { return GetParam().fds && TestHost::loopIsHandedToTheHost(); }
+    bool hostRunsTimers() const { return GetParam().timers && TestHost::loopIsHandedToTheHost(); }
+    bool hostDrives() const { return hostWatchesFds() || hostRunsTimers(); }
 
     unsigned long embeddedWindow()
     {
@@ -68,7 +65,7 @@ protected:
 
     void openShown()
     {
-        ASSERT_TRUE (gui->create (plugin, CLAP_WINDOW_API_X11, false));
+        ASSERT_TRUE (gui->create (plugin, ParentWindow::api(), false));
         ASSERT_TRUE (gui->set_scale (plugin, 1.0));
         const auto window = windowFor (parent);
         ASSERT_TRUE (gui->set_parent (plugin, &window));
@@ -80,31 +77,31 @@ protected:
 
     ClapModule module { QRV_CLAP_BINARY };
     TestHost host { TestHost::Options { GetParam().fds, GetParam().timers } };
-    X11ParentWindow parent { 1800, 1200 };
+    ParentWindow parent { 1800, 1200 };
     std::unique_ptr<ClapInstance> instance;
     const clap_plugin_gui* gui = nullptr;
     const clap_plugin* plugin = nullptr;
     unsigned long child = 0;
 };
 
-TEST_P (ClapGui, OffersEmbeddedX11Only)
+TEST_P (ClapGui, OffersEmbeddedNativeWindowsOnly)
 {
-    EXPECT_TRUE (gui->is_api_supported (plugin, CLAP_WINDOW_API_X11, false));
-    EXPECT_FALSE (gui->is_api_supported (plugin, CLAP_WINDOW_API_X11, true));
+    EXPECT_TRUE (gui->is_api_supported (plugin, ParentWindow::api(), false));
+    EXPECT_FALSE (gui->is_api_supported (plugin, ParentWindow::api(), true));
     EXPECT_FALSE (gui->is_api_supported (plugin, "wayland", false));
 
     const char* api = nullptr;
     bool floating = true;
     ASSERT_TRUE (gui->get_preferred_api (plugin, &api, &floating));
-    EXPECT_STREQ (api, CLAP_WINDOW_API_X11);
+    EXPECT_STREQ (api, ParentWindow::api());
     EXPECT_FALSE (floating);
-    EXPECT_FALSE (gui->create (plugin, CLAP_WINDOW_API_X11, true));
+    EXPECT_FALSE (gui->create (plugin, ParentWindow::api(), true));
 }
 
 TEST_P (ClapGui, CreatesEmbedsShowsHidesAndDestroys)
 {
-    ASSERT_TRUE (gui->create (plugin, CLAP_WINDOW_API_X11, false));
-    EXPECT_FALSE (gui->create (plugin, CLAP_WINDOW_API_X11, false)) << "a second editor";
+    ASSERT_TRUE (gui->create (plugin, ParentWindow::api(), false));
+    EXPECT_FALSE (gui->create (plugin, ParentWindow::api(), false)) << "a second editor";
     ASSERT_TRUE (gui->set_scale (plugin, 1.0));
 
     uint32_t width = 0, height = 0;
@@ -123,8 +120,8 @@ TEST_P (ClapGui, CreatesEmbedsShowsHidesAndDestroys)
     EXPECT_EQ (parent.sizeOf (child), std::make_pair (int (width), int (height)));
 
     // While the editor is open, the host's loop carries JUCE's events.
-    EXPECT_EQ (host.registeredFdCount() > 0, GetParam().fds);
-    EXPECT_EQ (host.registeredTimerCount(), GetParam().timers ? 1u : 0u);
+    EXPECT_EQ (host.registeredFdCount() > 0, hostWatchesFds());
+    EXPECT_EQ (host.registeredTimerCount(), hostRunsTimers() ? 1u : 0u);
     if (hostDrives())
         EXPECT_TRUE (host.pumpUntil ([this] { return host.fdDispatches + host.timerDispatches > 0; }, patienceMs));
 
@@ -178,7 +175,7 @@ TEST_P (ClapGui, ResizesWithinTheEditorsLimits)
 
 TEST_P (ClapGui, ScaleEnlargesTheEditor)
 {
-    ASSERT_TRUE (gui->create (plugin, CLAP_WINDOW_API_X11, false));
+    ASSERT_TRUE (gui->create (plugin, ParentWindow::api(), false));
     uint32_t width = 0, height = 0;
     ASSERT_TRUE (gui->get_size (plugin, &width, &height));
 
@@ -217,16 +214,17 @@ TEST (ClapGuiHandOver, SecondHostTakesOverTheLoop)
     ClapInstance first (module, firstHost), second (module, secondHost);
     ASSERT_TRUE (first.isReady() && second.isReady());
 
-    ASSERT_TRUE (first.gui->create (first.plugin, CLAP_WINDOW_API_X11, false));
-    ASSERT_TRUE (second.gui->create (second.plugin, CLAP_WINDOW_API_X11, false));
-    EXPECT_GT (firstHost.registeredFdCount(), 0u);
+    ASSERT_TRUE (first.gui->create (first.plugin, ParentWindow::api(), false));
+    ASSERT_TRUE (second.gui->create (second.plugin, ParentWindow::api(), false));
+    const bool handed = TestHost::loopIsHandedToTheHost();
+    EXPECT_EQ (firstHost.registeredFdCount() > 0, handed);
     EXPECT_EQ (secondHost.registeredFdCount(), 0u);
 
     first.gui->destroy (first.plugin);
     EXPECT_EQ (firstHost.registeredFdCount(), 0u);
     EXPECT_EQ (firstHost.registeredTimerCount(), 0u);
-    EXPECT_GT (secondHost.registeredFdCount(), 0u);
-    EXPECT_EQ (secondHost.registeredTimerCount(), 1u);
+    EXPECT_EQ (secondHost.registeredFdCount() > 0, handed);
+    EXPECT_EQ (secondHost.registeredTimerCount(), handed ? 1u : 0u);
 
     second.gui->destroy (second.plugin);
     EXPECT_EQ (secondHost.registeredFdCount(), 0u);

@@ -39,6 +39,10 @@ public:
     bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds);
 
     size_t registeredFdCount() const { return fds.size(); }
+    // Whether a plug-in here hands its event loop to the host (descriptors
+    // and a timer to run): on Windows the host's own message loop carries
+    // JUCE's messages, so there is nothing to hand over.
+    static bool loopIsHandedToTheHost();
     size_t registeredTimerCount() const { return timers.size(); }
     bool isCallbackPending() const { return callbackPending.load(); }
     int takeFlushRequests() { return flushRequests.exchange (0); }

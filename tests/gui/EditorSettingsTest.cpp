@@ -2,31 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "gui/EditorSettings.h"
-
-#include <cstdlib>
+#include "support/CommonAppData.h"
 
 namespace
 {
-// Points the all-users folder somewhere of the test's own for one case.
-class CommonFolder
-{
-public:
-    explicit CommonFolder (const juce::File& folder) : previous (std::getenv ("XDG_CONFIG_DIRS"))
-    {
-        ::setenv ("XDG_CONFIG_DIRS", folder.getFullPathName().toRawUTF8(), 1);
-    }
-    ~CommonFolder()
-    {
-        if (previous.isNotEmpty())
-            ::setenv ("XDG_CONFIG_DIRS", previous.toRawUTF8(), 1);
-        else
-            ::unsetenv ("XDG_CONFIG_DIRS");
-    }
-
-private:
-    juce::String previous;
-};
-
 struct Scratch
 {
     Scratch() { folder.createDirectory(); }
@@ -42,7 +21,7 @@ struct Scratch
 TEST (EditorSettings, WritableCommonFileIsUsedAndKeepsXmlForm)
 {
     Scratch scratch;
-    const CommonFolder common (scratch.folder);
+    const QrvTest::ScopedCommonAppData common (scratch.folder);
     ASSERT_EQ (EditorSettings::commonFile(), scratch.folder.getChildFile ("Velmora/Velmora.settings"));
     {
         EditorSettings settings;
@@ -73,7 +52,7 @@ TEST (EditorSettings, UnwritableCommonFileLeavesTheUsersFile)
     // A file where the folder would have to be makes the all-users file unwritable.
     const auto blocker = scratch.folder.getChildFile ("blocker");
     ASSERT_TRUE (blocker.replaceWithText ("x"));
-    const CommonFolder common (blocker);
+    const QrvTest::ScopedCommonAppData common (blocker);
     {
         EditorSettings settings;
         auto& chosen = settings.getSettings();

@@ -11,9 +11,10 @@
 #include "gui/PresetPanel.h"
 #include "service/PresetManager.h"
 #include "support/ComponentSearch.h"
+#include "support/Environment.h"
 #include "support/MessageLoop.h"
 #include "support/TemporaryHome.h"
-#include "support/XWindowView.h"
+#include "support/WindowView.h"
 #include "gui/PaintProbe.h"
 
 #include <cstdlib>
@@ -94,8 +95,8 @@ protected:
         if (notice == nullptr)
             return {};
         EXPECT_EQ (notice->getName(), title);
-        EXPECT_TRUE (QrvTest::pumpUntil ([&] { return QrvTest::xViewOf (*notice).viewable; }, 3000));
-        EXPECT_EQ (QrvTest::xViewOf (*notice).title, title);
+        EXPECT_TRUE (QrvTest::pumpUntil ([&] { return QrvTest::windowViewOf (*notice).viewable; }, 3000));
+        EXPECT_EQ (QrvTest::windowViewOf (*notice).title, title);
         EXPECT_EQ (QrvTest::countViewableWindowsTitled (title), 1);
         auto* content = dynamic_cast<InfoWindowContent*> (notice->getContentComponent());
         return content != nullptr ? content->getMessage() : juce::String ("(no message)");
@@ -129,10 +130,10 @@ public:
     {
         const char* path = std::getenv ("PATH");
         saved = path != nullptr ? path : "";
-        ::setenv ("PATH", (folder.getFullPathName().toStdString() + ":" + saved).c_str(), 1);
+        QrvTest::setEnvironmentVariable ("PATH", (folder.getFullPathName().toStdString() + ":" + saved).c_str());
     }
 
-    ~PathPrefix() { ::setenv ("PATH", saved.c_str(), 1); }
+    ~PathPrefix() { QrvTest::setEnvironmentVariable ("PATH", saved.c_str()); }
 
 private:
     std::string saved;

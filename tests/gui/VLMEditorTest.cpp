@@ -14,8 +14,9 @@
 #include "support/PropertyHistory.h"
 #include "support/LoopbackServer.h"
 #include "service/PresetManager.h"
+#include "support/Environment.h"
 #include "support/MessageLoop.h"
-#include "support/XWindowView.h"
+#include "support/WindowView.h"
 
 #include <cstdlib>
 #include <set>
@@ -49,7 +50,7 @@ protected:
     {
         editor.reset();
         owner.reset();
-        ::unsetenv ("QRV_DEVICE_HTTP_PORT");
+        QrvTest::unsetEnvironmentVariable ("QRV_DEVICE_HTTP_PORT");
     }
 
     void SetUp() override { EditorSettings::commonFile().deleteFile(); }
@@ -69,7 +70,8 @@ protected:
 
     static bool useHttpPort (int port)
     {
-        return ::setenv ("QRV_DEVICE_HTTP_PORT", std::to_string (port).c_str(), 1) == 0;
+        QrvTest::setEnvironmentVariable ("QRV_DEVICE_HTTP_PORT", std::to_string (port).c_str());
+        return std::getenv ("QRV_DEVICE_HTTP_PORT") != nullptr;
     }
 
     // Something accepts connections at 127.0.0.1 on the unit's HTTP port, so
@@ -461,7 +463,7 @@ TEST_P (VLMEditorStreamReports, OpenOneConnectionLostWindowPerTimeout)
         auto* content = dynamic_cast<InfoWindowContent*> (panel().infoWindow->getContentComponent());
         ASSERT_NE (content, nullptr);
         EXPECT_EQ (content->getMessage(), "Heartbeat timeout.\nReconnecting...");
-        EXPECT_TRUE (QrvTest::xViewOf (*panel().infoWindow).viewable);
+        EXPECT_TRUE (QrvTest::windowViewOf (*panel().infoWindow).viewable);
     }
     delete panel().infoWindow.getComponent();
 }
@@ -917,17 +919,17 @@ juce::TextEditor* firstTextEditorIn (juce::Component& parent)
 TEST_F (VLMEditorOnScreen, OnlyTheEditorIsMappedUntilSettingsIsChosen)
 {
     showEditor();
-    const auto editorView = QrvTest::xViewOf (*editor);
+    const auto editorView = QrvTest::windowViewOf (*editor);
     ASSERT_TRUE (editorView.viewable);
     EXPECT_EQ (viewableIds(), std::set<unsigned long> { editorView.id });
-    EXPECT_FALSE (QrvTest::xViewOf (*panel().settingsWindow).viewable);
+    EXPECT_FALSE (QrvTest::windowViewOf (*panel().settingsWindow).viewable);
 
     // The X server maps and unmaps in its own time: wait for it, within a bound.
     panel().handleMenuResult (EditorMenu::settingsItem);
     QrvTest::pumpUntil ([] { return QrvTest::countViewableWindowsTitled ("Settings") > 0; }, 2000);
     QrvTest::pumpMessages (200);
     EXPECT_EQ (QrvTest::countViewableWindowsTitled ("Settings"), 1);
-    const auto settingsView = QrvTest::xViewOf (*panel().settingsWindow);
+    const auto settingsView = QrvTest::windowViewOf (*panel().settingsWindow);
     EXPECT_TRUE (settingsView.viewable);
     EXPECT_EQ (settingsView.bounds.getWidth(), 400);
     EXPECT_EQ (settingsView.bounds.getHeight(), 300);
@@ -955,7 +957,7 @@ TEST_F (VLMEditorOnScreen, SettingsShowTheNameOfTheMeterImageInUse)
     showEditor();
     panel().handleMenuResult (EditorMenu::settingsItem);
     QrvTest::pumpMessages (200);
-    ASSERT_TRUE (QrvTest::xViewOf (*panel().settingsWindow).viewable);
+    ASSERT_TRUE (QrvTest::windowViewOf (*panel().settingsWindow).viewable);
     auto* box = meterImageBox();
     ASSERT_NE (box, nullptr);
     EXPECT_EQ (box->comboBox.getText(), "VU Meter 10");
@@ -984,7 +986,7 @@ TEST_P (VLMEditorKeepsWhatIsOpen, WhenTheUnitIsReleased)
 {
     markStreaming (state());
     showEditor();
-    const auto editorId = QrvTest::xViewOf (*editor).id;
+    const auto editorId = QrvTest::windowViewOf (*editor).id;
     auto& presets = panel().presetPanel;
 
     juce::TextEditor* typedName = nullptr;
@@ -1009,7 +1011,7 @@ TEST_P (VLMEditorKeepsWhatIsOpen, WhenTheUnitIsReleased)
             break;
     }
     // Shown when a window of its own is up (the settings window doesn't count).
-    const auto settingsId = QrvTest::xViewOf (*panel().settingsWindow).id;
+    const auto settingsId = QrvTest::windowViewOf (*panel().settingsWindow).id;
     ASSERT_TRUE (QrvTest::pumpUntil (
         [&] {
             auto ids = viewableIds();

@@ -5,11 +5,6 @@
 #include "link/UdpStreamHub.h"
 #include "link/UdpTestSocket.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <fstream>

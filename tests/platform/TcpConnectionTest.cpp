@@ -1,17 +1,14 @@
 // The socket layer under the device link, against peers on loopback. Runs
 // inside the test namespace.
 #include "support/LoopbackServer.h"
+#include "support/TestSocket.h"
 #include "platform/StopSignal.h"
 #include "platform/TcpConnection.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <cstring>
+#include <vector>
 #include <chrono>
 #include <thread>
 
@@ -78,7 +75,10 @@ TEST (Ipv4Parsing, GivesTheAddressInNetworkOrder)
 {
     std::uint32_t address = 0;
     ASSERT_TRUE (TcpConnection::parseIpv4 ("192.168.1.20", address));
-    EXPECT_EQ (ntohl (address), 0xc0a80114u);
+    // Network order: the first part first in memory, whatever the host's order.
+    unsigned char bytes[4] {};
+    std::memcpy (bytes, &address, sizeof (bytes));
+    EXPECT_EQ (std::vector<int> (bytes, bytes + 4), (std::vector<int> { 192, 168, 1, 20 }));
 }
 
 //==============================================================================
@@ -97,7 +97,7 @@ TEST (TcpConnection, AConnectToAClosedPortIsRefusedNotWritable)
 {
     TcpConnection connection;
     EXPECT_EQ (connection.connect ("127.0.0.1", LoopbackServer::closedPort(), generousMs), Result::refused);
-    EXPECT_EQ (connection.lastErrorNumber(), ECONNREFUSED);
+    EXPECT_EQ (connection.lastErrorNumber(), QrvTest::TestSocket::refusedErrorNumber());
     EXPECT_FALSE (connection.isOpen());
 }
 
@@ -207,39 +207,27 @@ class ResettingPeer
 public:
     ResettingPeer()
     {
-        listener = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
-        ::bind (listener, reinterpret_cast<sockaddr*> (&address), sizeof (address));
-        ::listen (listener, 4);
-        socklen_t length = sizeof (address);
-        ::getsockname (listener, reinterpret_cast<sockaddr*> (&address), &length);
-        boundPort = ntohs (address.sin_port);
+        listener.bind ("127.0.0.1", 0);
+        listener.listen (4);
     }
 
-    ~ResettingPeer() { ::close (listener); }
-
-    int port() const { return boundPort; }
+    int port() const { return listener.localPort(); }
 
     // Accepts the waiting connection, sends `bytes`, and resets it.
     void answerAndReset (const std::string& bytes)
     {
-        const int peer = ::accept4 (listener, nullptr, nullptr, SOCK_CLOEXEC);
-        ASSERT_GE (peer, 0);
+        auto peer = listener.accept();
+        ASSERT_TRUE (peer.isOpen());
         if (! bytes.empty())
         {
-            ASSERT_EQ (::send (peer, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t> (bytes.size()));
+            ASSERT_EQ (peer.send (bytes.data(), bytes.size()), static_cast<long> (bytes.size()));
         }
 
-        const linger abortive { 1, 0 };
-        ::setsockopt (peer, SOL_SOCKET, SO_LINGER, &abortive, sizeof (abortive));
-        ::close (peer);
+        peer.resetOnClose();
     }
 
 private:
-    int listener = -1;
-    int boundPort = 0;
+    QrvTest::TestSocket listener { QrvTest::TestSocket::Kind::tcp };
 };
 
 TEST (TcpConnection, AnAnswerBeforeAResetIsKept)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "support/TestSocket.h"
+
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -50,7 +53,7 @@ public:
     LoopbackServer (const LoopbackServer&) = delete;
     LoopbackServer& operator= (const LoopbackServer&) = delete;
 
-    bool isListening() const { return listener >= 0; }
+    bool isListening() const { return listener.isOpen(); }
     int port() const { return boundPort; }
 
     std::vector<Request> requests() const;
@@ -66,7 +69,7 @@ public:
 private:
     struct Connection
     {
-        int descriptor = -1;
+        TestSocket socket;
         std::string received;
         bool complete = false;
         bool replyDone = false;
@@ -84,10 +87,9 @@ private:
     void fillBacklog();
 
     const Options options;
-    int listener = -1;
-    int backlogFiller = -1;
-    int wakeReader = -1;
-    int wakeWriter = -1;
+    TestSocket listener;
+    TestSocket backlogFiller;
+    std::atomic<bool> stopping { false };
     int boundPort = 0;
 
     mutable std::mutex mutex;

@@ -14,7 +14,7 @@
 #include "gui/WrappedVLMEditor.h"
 #include "link/UDPReceiver.h"
 #include "support/MessageLoop.h"
-#include "support/XWindowView.h"
+#include "support/WindowView.h"
 
 #include <algorithm>
 #include <chrono>
@@ -425,7 +425,7 @@ TEST_F (KeepingTheUnit, SettingsShowTheUnitsMeterImage)
     auto& panel = wrapped->getPanel();
     panel.handleMenuResult (EditorMenu::settingsItem);
     pumpMessages (200);
-    EXPECT_TRUE (QrvTest::xViewOf (*panel.settingsWindow).viewable);
+    EXPECT_TRUE (QrvTest::windowViewOf (*panel.settingsWindow).viewable);
     auto& settings = panel.deviceSettings->settings;
     ASSERT_FALSE (settings.empty());
     auto* box = dynamic_cast<LabeledComboBox*> (settings[0].get());

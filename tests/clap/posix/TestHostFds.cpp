@@ -5,6 +5,8 @@
 
 namespace QrvClapTest
 {
+bool TestHost::loopIsHandedToTheHost() { return true; }
+
 void TestHost::waitForFds (int timeoutMs)
 {
     std::vector<pollfd> watched;

@@ -9,6 +9,8 @@
 
 namespace QrvClapTest
 {
+bool TestHost::loopIsHandedToTheHost() { return false; }
+
 void TestHost::waitForFds (int timeoutMs)
 {
     using Clock = std::chrono::steady_clock;

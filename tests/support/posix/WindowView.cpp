@@ -1,4 +1,4 @@
-#include "support/XWindowView.h"
+#include "support/WindowView.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -76,9 +76,9 @@ namespace
         return pid;
     }
 
-    XWindowView viewOf (Display* display, Window window)
+    WindowView viewOf (Display* display, Window window)
     {
-        XWindowView view;
+        WindowView view;
         view.id = window;
         XWindowAttributes attributes {};
         if (display == nullptr || window == 0 || XGetWindowAttributes (display, window, &attributes) == 0)
@@ -95,7 +95,7 @@ namespace
     }
 } // namespace
 
-XWindowView xViewOf (const juce::Component& window)
+WindowView windowViewOf (const juce::Component& window)
 {
     auto* peer = window.getPeer();
     if (peer == nullptr)
@@ -104,9 +104,9 @@ XWindowView xViewOf (const juce::Component& window)
     return viewOf (connection(), (Window) reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle()));
 }
 
-std::vector<XWindowView> viewableWindowsOfThisProcess()
+std::vector<WindowView> viewableWindowsOfThisProcess()
 {
-    std::vector<XWindowView> views;
+    std::vector<WindowView> views;
     auto* display = connection();
     if (display == nullptr)
         return views;

@@ -1,14 +1,6 @@
 #include "support/LoopbackServer.h"
 
 #include <algorithm>
-#include <cerrno>
-
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace QrvTest
 {
@@ -16,49 +8,20 @@ namespace
 {
     using Clock = std::chrono::steady_clock;
     constexpr int pollStepMs = 2;
-
-    sockaddr_in loopbackAddress (int port, const char* text = "127.0.0.1")
-    {
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_port = htons (static_cast<uint16_t> (port));
-        ::inet_pton (AF_INET, text, &address.sin_addr);
-        return address;
-    }
-
-    int boundPortOf (int descriptor)
-    {
-        sockaddr_in address {};
-        socklen_t length = sizeof (address);
-        if (::getsockname (descriptor, reinterpret_cast<sockaddr*> (&address), &length) != 0)
-            return 0;
-        return ntohs (address.sin_port);
-    }
 }
 
-LoopbackServer::LoopbackServer (Options serverOptions) : options (std::move (serverOptions))
+LoopbackServer::LoopbackServer (Options serverOptions)
+    : options (std::move (serverOptions)), listener (TestSocket::Kind::tcp)
 {
-    listener = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    const auto address = loopbackAddress (options.port, options.address);
     const auto notAccepting = options.behaviour == Behaviour::notAccepting;
-
-    if (listener < 0 || ::bind (listener, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) != 0
-        || ::listen (listener, notAccepting ? 0 : 64) != 0)
+    if (! listener.setNonBlocking() || ! listener.bind (options.address, options.port)
+        || ! listener.listen (notAccepting ? 0 : 64))
     {
-        if (listener >= 0)
-            ::close (listener);
-        listener = -1;
+        listener.close();
         return;
     }
 
-    boundPort = boundPortOf (listener);
-
-    int wake[2];
-    if (::pipe2 (wake, O_CLOEXEC | O_NONBLOCK) == 0)
-    {
-        wakeReader = wake[0];
-        wakeWriter = wake[1];
-    }
+    boundPort = listener.localPort();
 
     if (notAccepting)
         fillBacklog();
@@ -68,56 +31,35 @@ LoopbackServer::LoopbackServer (Options serverOptions) : options (std::move (ser
 
 LoopbackServer::~LoopbackServer()
 {
+    stopping.store (true);
     if (thread.joinable())
-    {
-        const char stop = 's';
-        [[maybe_unused]] const auto written = ::write (wakeWriter, &stop, 1);
         thread.join();
-    }
-
-    for (auto& connection : connections)
-        ::close (connection.descriptor);
-
-    for (const auto descriptor : { listener, backlogFiller, wakeReader, wakeWriter })
-        if (descriptor >= 0)
-            ::close (descriptor);
 }
 
 void LoopbackServer::fillBacklog()
 {
     // With a backlog of 0 one connection fills the accept queue; the kernel
     // then drops further SYNs, so other connects neither succeed nor fail.
-    backlogFiller = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const auto address = loopbackAddress (boundPort, options.address);
-    if (backlogFiller >= 0)
-        ::connect (backlogFiller, reinterpret_cast<const sockaddr*> (&address), sizeof (address));
+    backlogFiller = TestSocket (TestSocket::Kind::tcp);
+    backlogFiller.connect (options.address, boundPort);
 }
 
 int LoopbackServer::closedPort()
 {
-    const int descriptor = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const auto address = loopbackAddress (0);
-    int port = 0;
-    if (descriptor >= 0 && ::bind (descriptor, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) == 0)
-        port = boundPortOf (descriptor);
-    if (descriptor >= 0)
-        ::close (descriptor);
-    return port;
+    TestSocket socket (TestSocket::Kind::tcp);
+    return socket.bind ("127.0.0.1", 0) ? socket.localPort() : 0;
 }
 
 //==============================================================================
 void LoopbackServer::run()
 {
-    for (;;)
+    while (! stopping.load())
     {
-        std::vector<pollfd> watched { { wakeReader, POLLIN, 0 }, { listener, POLLIN, 0 } };
+        std::vector<const TestSocket*> watched { &listener };
         for (const auto& connection : connections)
-            watched.push_back ({ connection.descriptor, POLLIN, 0 });
+            watched.push_back (&connection.socket);
 
-        ::poll (watched.data(), static_cast<nfds_t> (watched.size()), pollStepMs);
-        if ((watched[0].revents & POLLIN) != 0)
-            return;
-
+        TestSocket::waitUntilReadable (watched, pollStepMs);
         serviceAll();
         acceptPending();
     }
@@ -133,7 +75,6 @@ void LoopbackServer::serviceAll()
             continue;
         }
 
-        ::close (it->descriptor);
         it = connections.erase (it);
         const std::lock_guard<std::mutex> guard (mutex);
         --openNow;
@@ -144,8 +85,8 @@ void LoopbackServer::acceptPending()
 {
     for (;;)
     {
-        const int descriptor = ::accept4 (listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (descriptor < 0)
+        auto socket = listener.accept();
+        if (! socket.isOpen() || ! socket.setNonBlocking())
             return;
 
         // A client that closed one connection before making this one has its
@@ -154,9 +95,9 @@ void LoopbackServer::acceptPending()
         serviceAll();
 
         Connection connection;
-        connection.descriptor = descriptor;
+        connection.socket = std::move (socket);
         connection.accepted = Clock::now();
-        connections.push_back (connection);
+        connections.push_back (std::move (connection));
 
         const std::lock_guard<std::mutex> guard (mutex);
         ++accepted;
@@ -183,11 +124,11 @@ bool LoopbackServer::readFrom (Connection& connection)
     char buffer[4096];
     for (;;)
     {
-        const auto got = ::recv (connection.descriptor, buffer, sizeof (buffer), MSG_DONTWAIT);
-        if (got == 0)
+        const auto got = connection.socket.receive (buffer, sizeof (buffer));
+        if (got == TestSocket::wouldBlock)
+            return true;
+        if (got <= 0)
             return false;
-        if (got < 0)
-            return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
 
         connection.received.append (buffer, static_cast<std::size_t> (got));
         if (! connection.complete && connection.received.find ("\r\n\r\n") != std::string::npos)
@@ -213,7 +154,7 @@ void LoopbackServer::sendDue (Connection& connection)
     const auto& reply = options.reply;
     const auto wanted = options.behaviour == Behaviour::trickle ? std::min<std::size_t> (1, reply.size() - connection.sent)
                                                                 : reply.size() - connection.sent;
-    const auto sent = ::send (connection.descriptor, reply.data() + connection.sent, wanted, MSG_DONTWAIT | MSG_NOSIGNAL);
+    const auto sent = connection.socket.send (reply.data() + connection.sent, wanted);
     if (sent > 0)
         connection.sent += static_cast<std::size_t> (sent);
 
@@ -221,7 +162,7 @@ void LoopbackServer::sendDue (Connection& connection)
 
     if (connection.sent >= reply.size())
     {
-        ::shutdown (connection.descriptor, SHUT_WR);
+        connection.socket.shutdownSending();
         connection.replyDone = true;
     }
 }

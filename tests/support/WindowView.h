@@ -6,9 +6,10 @@
 
 namespace QrvTest
 {
-// A top-level window as the X server sees it, not as JUCE believes it is:
-// whether it is mapped and viewable, where it is on the screen and its title.
-struct XWindowView
+// A top-level window as the window system sees it (the X server, Windows'
+// window manager), not as JUCE believes it is: whether it is shown
+// (viewable), where its content is on the screen and its title.
+struct WindowView
 {
     unsigned long id = 0;
     bool exists = false;
@@ -19,11 +20,11 @@ struct XWindowView
 
 // The window behind a desktop component (its peer's native handle); a
 // component without a peer gives a view that doesn't exist.
-XWindowView xViewOf (const juce::Component& window);
+WindowView windowViewOf (const juce::Component& window);
 
-// The top-level windows of this process that the X server shows now. Test
-// programs share one display: windows of other processes are left out.
-std::vector<XWindowView> viewableWindowsOfThisProcess();
+// The top-level windows of this process that the window system shows now.
+// Test programs share one display: windows of other processes are left out.
+std::vector<WindowView> viewableWindowsOfThisProcess();
 
 // How many of those carry the title.
 int countViewableWindowsTitled (const juce::String& title);
