@@ -5,6 +5,11 @@
 
 #include <iostream>
 
+namespace
+{
+const juce::String lost ("the session will not be kept when the program ends");
+}
+
 namespace QRV
 {
 StandaloneApp::StandaloneApp()
@@ -53,15 +58,53 @@ void StandaloneApp::initialise (const juce::String&)
     // without saving.
     Platform::QuitSignals::install();
 
+    checkSettingsFile();
     mainWindow.reset (createWindow());
     mainWindow->setVisible (true);
+    // After the main window, so they come up in front of it.
+    for (const auto& notice : settingsNotices)
+        tell (notice);
     startTimer (pollIntervalMs);
+}
+
+// Before the window reads the saved session from the file: a damaged file
+// must be kept aside before anything can overwrite it.
+void StandaloneApp::checkSettingsFile()
+{
+    auto& settings = *appProperties.getUserSettings();
+    for (const auto& notice :
+         { Service::SettingsFileCheck::keepAsideIfDamaged (settings, "the program starts from its default settings"),
+           Service::SettingsFileCheck::saveNow (settings, lost) })
+        if (! notice.isEmpty())
+            settingsNotices.add (notice);
+}
+
+void StandaloneApp::tell (const Service::SettingsFileCheck::Notice& notice)
+{
+    print (notice);
+    noticeWindows.add (new InfoWindow (notice.title, notice.message, "OK", {}, {}));
+}
+
+void StandaloneApp::print (const Service::SettingsFileCheck::Notice& notice)
+{
+    std::cout << "notice: " << notice.title.toStdString() << ": " << notice.line.toStdString() << std::endl;
 }
 
 void StandaloneApp::shutdown()
 {
     stopTimer();
+    for (auto& window : noticeWindows)
+        delete window.getComponent();
     mainWindow = nullptr;
+
+    // The last save holds the session: when it fails, the user learns it
+    // here and the exit status says so.
+    auto& settings = *appProperties.getUserSettings();
+    if (! settings.saveIfNeeded())
+    {
+        print (Service::SettingsFileCheck::saveFailed (settings.getFile(), lost));
+        setApplicationReturnValue (1);
+    }
     appProperties.saveIfNeeded();
 }
 
@@ -102,6 +145,15 @@ void StandaloneApp::printStatusIfChanged()
     auto* editor = processor != nullptr ? dynamic_cast<WrappedVLMEditor*> (processor->getActiveEditor()) : nullptr;
     if (editor == nullptr)
         return;
+
+    // The editor shows what it found in its own settings file; a terminal
+    // gets the same lines as for the program's settings.
+    if (editorWhoseNoticesArePrinted.getComponent() != editor)
+    {
+        editorWhoseNoticesArePrinted = editor;
+        for (const auto& notice : editor->getFileNotices())
+            print (notice);
+    }
 
     const auto status = editor->getPanel().statusSummary();
     if (status == lastStatus)
