@@ -4,6 +4,15 @@
 
 namespace Service
 {
+namespace
+{
+// "the program starts afresh" as a sentence of its own.
+juce::String sentence (const juce::String& clause)
+{
+    return clause.substring (0, 1).toUpperCase() + clause.substring (1) + ".";
+}
+} // namespace
+
 SettingsFileCheck::Notice SettingsFileCheck::keepAsideIfDamaged (juce::PropertiesFile& settings,
                                                                  const juce::String& startsFrom)
 {
@@ -20,8 +29,9 @@ SettingsFileCheck::Notice SettingsFileCheck::keepAsideIfDamaged (juce::Propertie
     {
         // The file is gone from its place: reading it again gives the empty set.
         settings.reload();
-        notice.message = file.getFileName() + " could not be read. It is kept beside it as " + aside.getFileName()
-                         + ", and " + startsFrom + ".";
+        // The names on lines of their own: a message window would break them.
+        notice.message = file.getFileName() + " could not be read.\nIt is kept beside it as\n" + aside.getFileName()
+                         + ".\n" + sentence (startsFrom);
         notice.line = file.getFullPathName() + " could not be read; kept as " + aside.getFullPathName() + "; "
                       + startsFrom;
     }
@@ -29,8 +39,8 @@ SettingsFileCheck::Notice SettingsFileCheck::keepAsideIfDamaged (juce::Propertie
     {
         // Neither moved nor copied: a save could not replace it either, as
         // both need the same folder, so it stays as it is.
-        notice.message = file.getFileName() + " could not be read, nor kept aside; it is left as it is, and "
-                         + startsFrom + ".";
+        notice.message = file.getFileName() + " could not be read, nor kept aside; it is left as it is.\n"
+                         + sentence (startsFrom);
         notice.line = file.getFullPathName() + " could not be read, nor kept aside; left as it is; " + startsFrom;
     }
     return notice;
@@ -48,8 +58,7 @@ SettingsFileCheck::Notice SettingsFileCheck::saveFailed (const juce::File& file,
     const auto why = whyNotWritable (file);
     Notice notice;
     notice.title = unsavedTitle;
-    notice.message = file.getFileName() + " could not be written: " + why + ".\n" + lost.substring (0, 1).toUpperCase()
-                     + lost.substring (1) + ".";
+    notice.message = file.getFileName() + " could not be written: " + why + ".\n" + sentence (lost);
     notice.line = file.getFullPathName() + " could not be written: " + why + "; " + lost;
     return notice;
 }

@@ -787,8 +787,8 @@ TEST_F (WrappedEditorScale, DamagedSettingsFileIsKeptAsideAndToldOnce)
                                      3000));
     ASSERT_EQ (editor->getFileNotices().size(), 1);
     EXPECT_EQ (editor->getFileNotices()[0].message,
-               "Velmora.settings could not be read. It is kept beside it as Velmora.settings.damaged, and the "
-               "editor opens at its default size.");
+               "Velmora.settings could not be read.\nIt is kept beside it as\nVelmora.settings.damaged.\nThe editor "
+               "opens at its default size.");
     juce::MemoryBlock kept;
     ASSERT_TRUE (aside.loadFileAsData (kept));
     EXPECT_TRUE (kept == damaged);

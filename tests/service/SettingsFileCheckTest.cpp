@@ -98,8 +98,8 @@ TEST (SettingsFileCheck, DamagedFileIsKeptAsideWithItsBytesAndTheDefaultsApply)
         const auto notice = SettingsFileCheck::keepAsideIfDamaged (settings, "it starts afresh");
 
         EXPECT_EQ (notice.title, "Settings file damaged");
-        EXPECT_EQ (notice.message, "Test.settings could not be read. It is kept beside it as Test.settings.damaged, "
-                                   "and it starts afresh.");
+        EXPECT_EQ (notice.message,
+                   "Test.settings could not be read.\nIt is kept beside it as\nTest.settings.damaged.\nIt starts afresh.");
         EXPECT_TRUE (notice.line.contains (scratch.folder.getChildFile ("Test.settings.damaged").getFullPathName()));
 
         const auto aside = scratch.folder.getChildFile ("Test.settings.damaged");
