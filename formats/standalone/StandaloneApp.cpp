@@ -8,6 +8,7 @@
 namespace
 {
 const juce::String lost ("the session will not be kept when the program ends");
+const juce::String sessionKey ("filterState");
 }
 
 namespace QRV
@@ -72,11 +73,32 @@ void StandaloneApp::initialise (const juce::String&)
 void StandaloneApp::checkSettingsFile()
 {
     auto& settings = *appProperties.getUserSettings();
-    for (const auto& notice :
-         { Service::SettingsFileCheck::keepAsideIfDamaged (settings, "the program starts from its default settings"),
-           Service::SettingsFileCheck::saveNow (settings, lost) })
+    const juce::String startsFrom ("the program starts from its default settings");
+    auto damaged = Service::SettingsFileCheck::keepAsideIfDamaged (settings, startsFrom);
+    // A file that reads but whose saved session doesn't: the processor would
+    // ignore it, and the first save would replace it.
+    if (damaged.isEmpty() && settings.getValue (sessionKey).isNotEmpty() && ! readsAsSession (settings.getValue (sessionKey)))
+        damaged = Service::SettingsFileCheck::keepAside (settings, startsFrom);
+
+    // Nor may the all-users file stand in for it (on Linux that is this same
+    // file, as JUCE read it before it was kept aside).
+    if (! damaged.isEmpty())
+        settings.setFallbackPropertySet (nullptr);
+
+    for (const auto& notice : { damaged, Service::SettingsFileCheck::saveNow (settings, lost) })
         if (! notice.isEmpty())
             settingsNotices.add (notice);
+}
+
+// As JUCE's window stores it: its own base-64 form of the processor's state
+// blob, whose XML root is the state tree's type.
+bool StandaloneApp::readsAsSession (const juce::String& text)
+{
+    juce::MemoryBlock blob;
+    if (! blob.fromBase64Encoding (text) || blob.getSize() == 0)
+        return false;
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+    return xml != nullptr && xml->getTagName().equalsIgnoreCase ("VELMOR");
 }
 
 void StandaloneApp::tell (const Service::SettingsFileCheck::Notice& notice)

@@ -45,6 +45,7 @@ private:
     juce::StandaloneFilterWindow* createWindow();
     void printStatusIfChanged();
     void checkSettingsFile();
+    static bool readsAsSession (const juce::String& text);
     void tell (const Service::SettingsFileCheck::Notice& notice);
     static void print (const Service::SettingsFileCheck::Notice& notice);
 

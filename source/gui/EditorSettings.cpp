@@ -64,7 +64,6 @@ void EditorSettings::openFiles()
 
     // Before the writability test below could overwrite it.
     addNotice (Service::SettingsFileCheck::keepAsideIfDamaged (*commonProperties, startsFrom));
-    addNotice (Service::SettingsFileCheck::keepAsideIfDamaged (*userProperties, startsFrom));
 
     // Saving at once is the test for whether the all-users file is writable.
     if (commonProperties->save())
@@ -75,6 +74,7 @@ void EditorSettings::openFiles()
     // The user's file is the last resort: whether it can be written is
     // found out now too, while the user can still be told.
     chosen = userProperties.get();
+    addNotice (Service::SettingsFileCheck::keepAsideIfDamaged (*userProperties, startsFrom));
     addNotice (Service::SettingsFileCheck::saveNow (*userProperties, lost));
 }
 

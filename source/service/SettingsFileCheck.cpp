@@ -21,13 +21,20 @@ SettingsFileCheck::Notice SettingsFileCheck::keepAsideIfDamaged (juce::Propertie
     // the file's place is for the save to report.
     if (settings.isValidFile() || ! file.existsAsFile())
         return {};
+    return keepAside (settings, startsFrom);
+}
 
+SettingsFileCheck::Notice SettingsFileCheck::keepAside (juce::PropertiesFile& settings, const juce::String& startsFrom)
+{
+    const auto file = settings.getFile();
     const auto aside = DamagedFile::keepAside (file);
     Notice notice;
     notice.title = damagedTitle;
     if (aside != juce::File())
     {
-        // The file is gone from its place: reading it again gives the empty set.
+        // What was read of it goes too: the defaults apply from here on, and
+        // reading the file's place again (empty now) gives a good file.
+        settings.clear();
         settings.reload();
         // The names on lines of their own: a message window would break them.
         notice.message = file.getFileName() + " could not be read.\nIt is kept beside it as\n" + aside.getFileName()

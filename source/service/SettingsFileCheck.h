@@ -31,6 +31,10 @@ public:
     // program starts from its default settings". Empty when the file was fine.
     static Notice keepAsideIfDamaged (juce::PropertiesFile& settings, const juce::String& startsFrom);
 
+    // The same for a file that reads as a settings file but holds a value
+    // that can't be read as what it should be: the whole file is kept aside.
+    static Notice keepAside (juce::PropertiesFile& settings, const juce::String& startsFrom);
+
     // Saves `settings` now; empty when that worked, else why not and `lost`,
     // what the user will miss ("the session will not be kept").
     static Notice saveNow (juce::PropertiesFile& settings, const juce::String& lost);

@@ -4,7 +4,8 @@
 # server's view of its windows, its terminal lines and its exit status.
 # - A damaged settings file (the saved session: cut in half, random bytes,
 #   empty, not XML) or editor settings file is kept beside itself with its
-#   bytes as they were, the program starts from its defaults, prints one
+#   bytes as they were (also a file that reads but whose session doesn't),
+#   the program starts from its defaults, prints one
 #   "notice:" line and shows a message window saying so, and saves a good file
 #   at the end.
 # - A settings folder that can't be made is told at start (line and window)
@@ -99,10 +100,13 @@ make_damage() {
         random) head -c "$size" /dev/urandom ;;
         empty) : ;;
         not-xml) printf 'filterState = 12.abc\nwindowX = 0\n' ;;
+        # A good file whose saved session doesn't read: its window position
+        # must not apply either.
+        bad-session) sed 's/name="filterState" val="[^"]*"/name="filterState" val="40.AAAAbbbbCCCCddddEEEE"/' "$work/good.settings" ;;
     esac
 }
 
-for damage in half random empty not-xml; do
+for damage in half random empty not-xml bad-session; do
     echo "== the settings file: $damage"
     rm -rf "$HOME/.config" "$XDG_CONFIG_DIRS"
     mkdir -p "$HOME/.config"

@@ -184,3 +184,20 @@ TEST (SettingsFileCheck, FailedSaveSaysWhy)
     juce::PropertiesFile writable (scratch.folder.getChildFile ("Test.settings"), xmlOptions());
     EXPECT_TRUE (SettingsFileCheck::saveNow (writable, "x").isEmpty());
 }
+
+TEST (SettingsFileCheck, ReadableFileWithAnUnreadableValueIsKeptAsideWhole)
+{
+    ScratchFolder scratch;
+    const auto file = scratch.folder.getChildFile ("Test.settings");
+    const auto good = savedSettings (file);
+    juce::PropertiesFile settings (file, xmlOptions());
+    ASSERT_TRUE (settings.isValidFile());
+
+    const auto notice = SettingsFileCheck::keepAside (settings, "it starts afresh");
+    EXPECT_EQ (notice.title, "Settings file damaged");
+    EXPECT_TRUE (bytesOf (scratch.folder.getChildFile ("Test.settings.damaged")) == good);
+    EXPECT_FALSE (file.exists());
+    // Nothing of what was read stays in effect.
+    EXPECT_FALSE (settings.containsKey ("filterState"));
+    EXPECT_DOUBLE_EQ (settings.getDoubleValue ("scaleFactor", 1.0), 1.0);
+}
