@@ -77,7 +77,8 @@ void StandaloneApp::checkSettingsFile()
     auto damaged = Service::SettingsFileCheck::keepAsideIfDamaged (settings, startsFrom);
     // A file that reads but whose saved session doesn't: the processor would
     // ignore it, and the first save would replace it.
-    if (damaged.isEmpty() && settings.getValue (sessionKey).isNotEmpty() && ! readsAsSession (settings.getValue (sessionKey)))
+    const auto session = settings.getValue (sessionKey);
+    if (damaged.isEmpty() && session.isNotEmpty() && ! readsAsSession (session))
         damaged = Service::SettingsFileCheck::keepAside (settings, startsFrom);
 
     // Nor may the all-users file stand in for it (on Linux that is this same

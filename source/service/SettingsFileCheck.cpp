@@ -6,11 +6,11 @@ namespace Service
 {
 namespace
 {
-// "the program starts afresh" as a sentence of its own.
-juce::String sentence (const juce::String& clause)
-{
-    return clause.substring (0, 1).toUpperCase() + clause.substring (1) + ".";
-}
+    // "the program starts afresh" as a sentence of its own.
+    juce::String sentence (const juce::String& clause)
+    {
+        return clause.substring (0, 1).toUpperCase() + clause.substring (1) + ".";
+    }
 } // namespace
 
 SettingsFileCheck::Notice SettingsFileCheck::keepAsideIfDamaged (juce::PropertiesFile& settings,
@@ -39,15 +39,15 @@ SettingsFileCheck::Notice SettingsFileCheck::keepAside (juce::PropertiesFile& se
         // The names on lines of their own: a message window would break them.
         notice.message = file.getFileName() + " could not be read.\nIt is kept beside it as\n" + aside.getFileName()
                          + ".\n" + sentence (startsFrom);
-        notice.line = file.getFullPathName() + " could not be read; kept as " + aside.getFullPathName() + "; "
-                      + startsFrom;
+        notice.line =
+            file.getFullPathName() + " could not be read; kept as " + aside.getFullPathName() + "; " + startsFrom;
     }
     else
     {
         // Neither moved nor copied: a save could not replace it either, as
         // both need the same folder, so it stays as it is.
-        notice.message = file.getFileName() + " could not be read, nor kept aside; it is left as it is.\n"
-                         + sentence (startsFrom);
+        notice.message =
+            file.getFileName() + " could not be read, nor kept aside; it is left as it is.\n" + sentence (startsFrom);
         notice.line = file.getFullPathName() + " could not be read, nor kept aside; left as it is; " + startsFrom;
     }
     return notice;

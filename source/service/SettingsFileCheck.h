@@ -16,7 +16,7 @@ public:
     {
         juce::String title;
         juce::String message; // for a message window: short, names files by name
-        juce::String line;    // for a terminal: one line, whole paths
+        juce::String line; // for a terminal: one line, whole paths
 
         bool isEmpty() const { return title.isEmpty(); }
     };

@@ -72,14 +72,17 @@ struct Damage
 };
 
 const Damage damages[] {
-    { "cut in half", [] (const juce::MemoryBlock& good) { return juce::MemoryBlock (good.getData(), good.getSize() / 2); } },
+    { "cut in half",
+      [] (const juce::MemoryBlock& good) { return juce::MemoryBlock (good.getData(), good.getSize() / 2); } },
     { "random bytes", [] (const juce::MemoryBlock& good) { return randomBytes (good.getSize()); } },
     { "empty", [] (const juce::MemoryBlock&) { return juce::MemoryBlock(); } },
     { "not XML", [] (const juce::MemoryBlock&) { return juce::MemoryBlock ("scaleFactor = 0.5\n", 18); } },
-    { "other XML", [] (const juce::MemoryBlock&) {
-         const juce::String text ("<?xml version=\"1.0\"?>\n<VELMOR name=\"x\"/>\n");
-         return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
-     } },
+    { "other XML",
+      [] (const juce::MemoryBlock&)
+      {
+          const juce::String text ("<?xml version=\"1.0\"?>\n<VELMOR name=\"x\"/>\n");
+          return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
+      } },
 };
 } // namespace
 
@@ -98,8 +101,9 @@ TEST (SettingsFileCheck, DamagedFileIsKeptAsideWithItsBytesAndTheDefaultsApply)
         const auto notice = SettingsFileCheck::keepAsideIfDamaged (settings, "it starts afresh");
 
         EXPECT_EQ (notice.title, "Settings file damaged");
-        EXPECT_EQ (notice.message,
-                   "Test.settings could not be read.\nIt is kept beside it as\nTest.settings.damaged.\nIt starts afresh.");
+        EXPECT_EQ (
+            notice.message,
+            "Test.settings could not be read.\nIt is kept beside it as\nTest.settings.damaged.\nIt starts afresh.");
         EXPECT_TRUE (notice.line.contains (scratch.folder.getChildFile ("Test.settings.damaged").getFullPathName()));
 
         const auto aside = scratch.folder.getChildFile ("Test.settings.damaged");
@@ -176,8 +180,8 @@ TEST (SettingsFileCheck, FailedSaveSaysWhy)
         EXPECT_EQ (notice.title, "Settings could not be saved");
         EXPECT_EQ (notice.message,
                    c.file.getFileName() + " could not be written: " + c.why + ".\nThe size will not be kept.");
-        EXPECT_EQ (notice.line, c.file.getFullPathName() + " could not be written: " + c.why
-                                    + "; the size will not be kept");
+        EXPECT_EQ (notice.line,
+                   c.file.getFullPathName() + " could not be written: " + c.why + "; the size will not be kept");
         EXPECT_TRUE (settings.needsToBeSaved());
     }
 
