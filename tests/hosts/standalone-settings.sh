@@ -28,7 +28,7 @@ start() {
     pid=$!
     window=""
     for _ in $(seq 1 100); do
-        window="$(xdotool search --onlyvisible --pid "$pid" --name '^Velmorav2$' 2>/dev/null | head -n 1 || true)"
+        window="$(xdotool search --all --onlyvisible --pid "$pid" --name '^Velmorav2$' 2>/dev/null | head -n 1 || true)"
         [ -n "$window" ] && break
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.2
@@ -58,7 +58,7 @@ end() {
 
 # How many visible windows of the program carry the title.
 windows_titled() {
-    xdotool search --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null | wc -l
+    xdotool search --all --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null | wc -l
 }
 
 wait_for_window_titled() {
@@ -69,8 +69,18 @@ wait_for_window_titled() {
     return 1
 }
 
+# Where the program's window is now. JUCE may replace the window it first
+# showed (a busy machine sees the first one), so it is looked up afresh.
 position() {
-    xdotool getwindowgeometry "$window" | sed -n 's/^ *Position: \([0-9-]*,[0-9-]*\).*/\1/p'
+    local id where
+    for _ in $(seq 1 25); do
+        for id in $(xdotool search --all --onlyvisible --pid "$pid" --name '^Velmorav2$' 2>/dev/null | tac); do
+            where="$(xdotool getwindowgeometry "$id" 2>/dev/null | sed -n 's/^ *Position: \([0-9-]*,[0-9-]*\).*/\1/p')"
+            [ -n "$where" ] && { echo "$where"; return 0; }
+        done
+        sleep 0.2
+    done
+    echo "none"
 }
 
 fail=0
@@ -87,8 +97,10 @@ check "the first run saves its session" "grep -q 'name=\"filterState\" val=\"[^\
 sed -i 's/name="windowX" val="[^"]*"/name="windowX" val="0"/; s/name="windowY" val="[^"]*"/name="windowY" val="0"/' "$settings"
 cp "$settings" "$work/good.settings"
 start
-check "the saved window position is in effect" "[ '$(position)' = '0,0' ]"
+where="$(position)"
+check "the saved window position is in effect (at $where)" "[ '$where' = '0,0' ]"
 check "no notice for a good file" "! grep -q '^notice: ' '$log'"
+check "no message window for a good file" "[ \$(windows_titled 'Settings file damaged') -eq 0 ] && [ \$(windows_titled 'Settings could not be saved') -eq 0 ]"
 end
 check "exit status 0" "[ $status -eq 0 ]"
 check "nothing kept aside" "[ ! -e '$settings.damaged' ]"
@@ -115,7 +127,8 @@ for damage in half random empty not-xml bad-session; do
     start
     check "a notice line" "grep -q '^notice: Settings file damaged: $settings could not be read; kept as $settings.damaged; the program starts from its default settings\$' '$log'"
     check "a message window" "wait_for_window_titled 'Settings file damaged'"
-    check "the defaults in effect (a centred window)" "[ '$(position)' != '0,0' ]"
+    where="$(position)"
+    check "the defaults in effect (a centred window, at $where)" "[ '$where' != none ] && [ '$where' != '0,0' ]"
     check "the damaged bytes kept aside as they were" "cmp -s '$work/damaged' '$settings.damaged'"
     end
     check "exit status 0" "[ $status -eq 0 ]"
