@@ -5,6 +5,12 @@
 
 #include <iostream>
 
+namespace
+{
+const juce::String lost ("the session will not be kept when the program ends");
+const juce::String sessionKey ("filterState");
+}
+
 namespace QRV
 {
 StandaloneApp::StandaloneApp()
@@ -53,15 +59,75 @@ void StandaloneApp::initialise (const juce::String&)
     // without saving.
     Platform::QuitSignals::install();
 
+    checkSettingsFile();
     mainWindow.reset (createWindow());
     mainWindow->setVisible (true);
+    // After the main window, so they come up in front of it.
+    for (const auto& notice : settingsNotices)
+        tell (notice);
     startTimer (pollIntervalMs);
+}
+
+// Before the window reads the saved session from the file: a damaged file
+// must be kept aside before anything can overwrite it.
+void StandaloneApp::checkSettingsFile()
+{
+    auto& settings = *appProperties.getUserSettings();
+    const juce::String startsFrom ("the program starts from its default settings");
+    auto damaged = Service::SettingsFileCheck::keepAsideIfDamaged (settings, startsFrom);
+    // A file that reads but whose saved session doesn't: the processor would
+    // ignore it, and the first save would replace it.
+    const auto session = settings.getValue (sessionKey);
+    if (damaged.isEmpty() && session.isNotEmpty() && ! readsAsSession (session))
+        damaged = Service::SettingsFileCheck::keepAside (settings, startsFrom);
+
+    // Nor may the all-users file stand in for it (on Linux that is this same
+    // file, as JUCE read it before it was kept aside).
+    if (! damaged.isEmpty())
+        settings.setFallbackPropertySet (nullptr);
+
+    for (const auto& notice : { damaged, Service::SettingsFileCheck::saveNow (settings, lost) })
+        if (! notice.isEmpty())
+            settingsNotices.add (notice);
+}
+
+// As JUCE's window stores it: its own base-64 form of the processor's state
+// blob, whose XML root is the state tree's type.
+bool StandaloneApp::readsAsSession (const juce::String& text)
+{
+    juce::MemoryBlock blob;
+    if (! blob.fromBase64Encoding (text) || blob.getSize() == 0)
+        return false;
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+    return xml != nullptr && xml->getTagName().equalsIgnoreCase ("VELMOR");
+}
+
+void StandaloneApp::tell (const Service::SettingsFileCheck::Notice& notice)
+{
+    print (notice);
+    noticeWindows.add (new InfoWindow (notice.title, notice.message, "OK", {}, {}));
+}
+
+void StandaloneApp::print (const Service::SettingsFileCheck::Notice& notice)
+{
+    std::cout << "notice: " << notice.title.toStdString() << ": " << notice.line.toStdString() << std::endl;
 }
 
 void StandaloneApp::shutdown()
 {
     stopTimer();
+    for (auto& window : noticeWindows)
+        delete window.getComponent();
     mainWindow = nullptr;
+
+    // The last save holds the session: when it fails, the user learns it
+    // here and the exit status says so.
+    auto& settings = *appProperties.getUserSettings();
+    if (! settings.saveIfNeeded())
+    {
+        print (Service::SettingsFileCheck::saveFailed (settings.getFile(), lost));
+        setApplicationReturnValue (1);
+    }
     appProperties.saveIfNeeded();
 }
 
@@ -102,6 +168,15 @@ void StandaloneApp::printStatusIfChanged()
     auto* editor = processor != nullptr ? dynamic_cast<WrappedVLMEditor*> (processor->getActiveEditor()) : nullptr;
     if (editor == nullptr)
         return;
+
+    // The editor shows what it found in its own settings file; a terminal
+    // gets the same lines as for the program's settings.
+    if (editorWhoseNoticesArePrinted.getComponent() != editor)
+    {
+        editorWhoseNoticesArePrinted = editor;
+        for (const auto& notice : editor->getFileNotices())
+            print (notice);
+    }
 
     const auto status = editor->getPanel().statusSummary();
     if (status == lastStatus)

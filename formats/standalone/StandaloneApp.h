@@ -9,6 +9,9 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "gui/InfoWindow.h"
+#include "service/SettingsFileCheck.h"
+
 #include <memory>
 
 namespace QRV
@@ -18,7 +21,11 @@ namespace QRV
 // signal (Ctrl+C, the session ending) ends it the way the window's close
 // button does, saving the plug-in state first. And it prints what the
 // editor's status bar shows, one line per change, for a user who started it
-// from a terminal.
+// from a terminal. Its settings file (the saved session) is checked before
+// the window reads it: a damaged one is kept aside, and one that can't be
+// saved is found out at once; either is printed and shown in a message
+// window, and a save that fails at the end is printed and gives a non-zero
+// exit status.
 class StandaloneApp : public juce::JUCEApplication, private juce::Timer
 {
 public:
@@ -37,11 +44,18 @@ private:
     void timerCallback() override;
     juce::StandaloneFilterWindow* createWindow();
     void printStatusIfChanged();
+    void checkSettingsFile();
+    static bool readsAsSession (const juce::String& text);
+    void tell (const Service::SettingsFileCheck::Notice& notice);
+    static void print (const Service::SettingsFileCheck::Notice& notice);
 
     static constexpr int pollIntervalMs = 100;
 
     juce::ApplicationProperties appProperties;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
     juce::String lastStatus;
+    juce::Array<Service::SettingsFileCheck::Notice> settingsNotices;
+    juce::Array<juce::Component::SafePointer<InfoWindow>> noticeWindows;
+    juce::Component::SafePointer<juce::Component> editorWhoseNoticesArePrinted;
 };
 } // namespace QRV

@@ -6,6 +6,19 @@ namespace
 {
 const juce::String applicationName ("Velmora");
 const juce::String fileName ("Velmora.settings");
+const juce::String startsFrom ("the editor opens at its default size");
+const juce::String lost ("the window size will not be kept");
+
+// A failure that stays (a folder that can't be written) is told once per
+// process, not at every opening of an editor. Message thread only.
+bool firstTimeTold (const Service::SettingsFileCheck::Notice& notice)
+{
+    static juce::StringArray told;
+    if (told.contains (notice.line))
+        return false;
+    told.add (notice.line);
+    return true;
+}
 } // namespace
 
 EditorSettings::EditorSettings() = default;
@@ -49,8 +62,33 @@ void EditorSettings::openFiles()
     userProperties = std::make_unique<juce::PropertiesFile> (userFile(), options);
     userProperties->setFallbackPropertySet (commonProperties.get());
 
+    // Before the writability test below could overwrite it.
+    addNotice (Service::SettingsFileCheck::keepAsideIfDamaged (*commonProperties, startsFrom));
+
     // Saving at once is the test for whether the all-users file is writable.
-    chosen = commonProperties->save() ? commonProperties.get() : userProperties.get();
+    if (commonProperties->save())
+    {
+        chosen = commonProperties.get();
+        return;
+    }
+    // The user's file is the last resort: whether it can be written is
+    // found out now too, while the user can still be told.
+    chosen = userProperties.get();
+    addNotice (Service::SettingsFileCheck::keepAsideIfDamaged (*userProperties, startsFrom));
+    addNotice (Service::SettingsFileCheck::saveNow (*userProperties, lost));
+}
+
+void EditorSettings::addNotice (const Service::SettingsFileCheck::Notice& notice)
+{
+    if (! notice.isEmpty() && firstTimeTold (notice))
+        notices.add (notice);
+}
+
+juce::Array<Service::SettingsFileCheck::Notice> EditorSettings::takeNotices()
+{
+    auto taken = notices;
+    notices.clear();
+    return taken;
 }
 
 juce::PropertiesFile& EditorSettings::getSettings()

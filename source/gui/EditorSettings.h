@@ -1,5 +1,7 @@
 #pragma once
 
+#include "service/SettingsFileCheck.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <memory>
@@ -25,16 +27,22 @@ public:
     // Saves unsaved changes and closes both files.
     void closeFiles();
 
+    // What opening the files found that the user should know; each notice
+    // is given once.
+    juce::Array<Service::SettingsFileCheck::Notice> takeNotices();
+
     static juce::PropertiesFile::Options storageOptions();
     static juce::File commonFile();
     static juce::File userFile();
 
 private:
     void openFiles();
+    void addNotice (const Service::SettingsFileCheck::Notice& notice);
 
     std::unique_ptr<juce::PropertiesFile> commonProperties;
     std::unique_ptr<juce::PropertiesFile> userProperties;
     juce::PropertiesFile* chosen = nullptr;
+    juce::Array<Service::SettingsFileCheck::Notice> notices;
 
     JUCE_DECLARE_NON_COPYABLE (EditorSettings)
 };

@@ -47,12 +47,23 @@ WrappedVLMEditor::WrappedVLMEditor (QRV::PluginProcessor& owner)
     setSize (juce::roundToInt (designWidth * scale), juce::roundToInt (designHeight() * scale));
 
     apvts.state.addListener (this);
+    showFileNotices();
 }
 
 WrappedVLMEditor::~WrappedVLMEditor()
 {
+    // A message window must not outlive the plug-in's code.
+    for (auto& window : noticeWindows)
+        delete window.getComponent();
     apvts.state.removeListener (this);
     appProperties.closeFiles();
+}
+
+void WrappedVLMEditor::showFileNotices()
+{
+    fileNotices = appProperties.takeNotices();
+    for (const auto& notice : fileNotices)
+        noticeWindows.add (new InfoWindow (notice.title, notice.message, "OK", {}, {}));
 }
 
 double WrappedVLMEditor::storedScale()

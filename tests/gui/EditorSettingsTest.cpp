@@ -66,3 +66,27 @@ TEST (EditorSettings, UnwritableCommonFileLeavesTheUsersFile)
     EditorSettings again;
     EXPECT_DOUBLE_EQ (again.getSettings().getDoubleValue ("scaleFactor", 1.0), 0.25);
 }
+
+TEST (EditorSettings, DamagedUsersFileIsKeptAsideWhenItIsTheOneUsed)
+{
+    Scratch scratch;
+    const auto blocker = scratch.folder.getChildFile ("blocker");
+    ASSERT_TRUE (blocker.replaceWithText ("x"));
+    const CommonFolder common (blocker);
+    const auto file = EditorSettings::userFile();
+    const auto aside = file.getSiblingFile ("Velmora.settings.damaged");
+    aside.deleteFile();
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_TRUE (file.replaceWithText ("<PROPERTIES><VALUE name=\"scaleFactor\" val=\"0.5\"/>"));
+    {
+        EditorSettings settings;
+        EXPECT_DOUBLE_EQ (settings.getSettings().getDoubleValue ("scaleFactor", 1.0), 1.0);
+        const auto notices = settings.takeNotices();
+        ASSERT_EQ (notices.size(), 1);
+        EXPECT_EQ (notices[0].title, "Settings file damaged");
+        EXPECT_TRUE (settings.takeNotices().isEmpty());
+    }
+    EXPECT_EQ (aside.loadFileAsString(), "<PROPERTIES><VALUE name=\"scaleFactor\" val=\"0.5\"/>");
+    EXPECT_TRUE (juce::PropertiesFile (file, EditorSettings::storageOptions()).isValidFile());
+    aside.deleteFile();
+}

@@ -16,9 +16,11 @@
 #include "service/PresetManager.h"
 #include "support/Environment.h"
 #include "support/MessageLoop.h"
+#include "support/TemporaryHome.h"
 #include "support/WindowView.h"
 
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -826,6 +828,95 @@ TEST_F (WrappedEditorScale, DamagedScaleGivesAUsableWindow)
         EXPECT_GE (editor->getWidth(), WrappedVLMEditor::minimumWidth) << stored;
         EXPECT_LE (editor->getWidth(), 8 * 1678) << stored;
         editor.reset();
+    }
+}
+
+TEST_F (WrappedEditorScale, DamagedSettingsFileIsKeptAsideAndToldOnce)
+{
+    // A file that held a half-size window, cut in half as a crash might leave it.
+    {
+        EditorSettings settings;
+        settings.getSettings().setValue ("scaleFactor", 0.5);
+    }
+    const auto file = EditorSettings::commonFile();
+    const auto aside = file.getSiblingFile (file.getFileName() + ".damaged");
+    aside.deleteFile();
+    juce::MemoryBlock whole;
+    ASSERT_TRUE (file.loadFileAsData (whole));
+    const juce::MemoryBlock damaged (whole.getData(), whole.getSize() / 2);
+    ASSERT_TRUE (file.replaceWithData (damaged.getData(), damaged.getSize()));
+
+    openEditor();
+    // The defaults, not the half of a file.
+    EXPECT_EQ (editor->getWidth(), 1678);
+    ASSERT_TRUE (QrvTest::pumpUntil ([] { return QrvTest::countViewableWindowsTitled ("Settings file damaged") == 1; },
+                                     3000));
+    ASSERT_EQ (editor->getFileNotices().size(), 1);
+    EXPECT_EQ (editor->getFileNotices()[0].message,
+               "Velmora.settings could not be read.\nIt is kept beside it as\nVelmora.settings.damaged.\nThe editor "
+               "opens at its default size.");
+    juce::MemoryBlock kept;
+    ASSERT_TRUE (aside.loadFileAsData (kept));
+    EXPECT_TRUE (kept == damaged);
+
+    // The window goes with the editor, and the next editor has nothing to tell.
+    editor.reset();
+    ASSERT_TRUE (QrvTest::pumpUntil ([] { return QrvTest::countViewableWindowsTitled ("Settings file damaged") == 0; },
+                                     3000));
+    openEditor();
+    QrvTest::pumpMessages (200);
+    EXPECT_TRUE (editor->getFileNotices().isEmpty());
+    EXPECT_EQ (QrvTest::countViewableWindowsTitled ("Settings file damaged"), 0);
+    juce::MemoryBlock keptStill;
+    EXPECT_TRUE (aside.loadFileAsData (keptStill) && keptStill == damaged);
+    editor.reset();
+    EXPECT_TRUE (juce::PropertiesFile (file, EditorSettings::storageOptions()).isValidFile());
+    aside.deleteFile();
+}
+
+TEST_F (WrappedEditorScale, UnsaveableSettingsAreToldWhenTheEditorOpens)
+{
+    // Neither the all-users folder nor the user's can be made: a plain file
+    // stands where each should be.
+    struct RestoredAtEnd
+    {
+        ~RestoredAtEnd()
+        {
+            if (saved.has_value())
+                ::setenv ("XDG_CONFIG_DIRS", saved->c_str(), 1);
+            else
+                ::unsetenv ("XDG_CONFIG_DIRS");
+        }
+        const char* const now = std::getenv ("XDG_CONFIG_DIRS");
+        const std::optional<std::string> saved = now != nullptr ? std::optional<std::string> (now) : std::nullopt;
+    } const restored;
+    QrvTest::TemporaryHome home ("qrv-unsaveable");
+    const auto commonBlocker = home.folder.getChildFile ("common");
+    ASSERT_TRUE (commonBlocker.replaceWithText ("x"));
+    ASSERT_TRUE (home.folder.getChildFile (".config").replaceWithText ("x"));
+    ::setenv ("XDG_CONFIG_DIRS", commonBlocker.getFullPathName().toRawUTF8(), 1);
+
+    for (int opening = 0; opening < 2; ++opening)
+    {
+        openEditor();
+        if (opening == 0)
+        {
+            ASSERT_TRUE (QrvTest::pumpUntil (
+                [] { return QrvTest::countViewableWindowsTitled ("Settings could not be saved") == 1; }, 3000));
+            ASSERT_EQ (editor->getFileNotices().size(), 1);
+            EXPECT_EQ (editor->getFileNotices()[0].message,
+                       "Velmora.settings could not be written: " + home.folder.getChildFile (".config").getFullPathName()
+                           + " is a file, not a folder.\nThe window size will not be kept.");
+        }
+        else
+        {
+            // Told once in a process, not at every opening.
+            QrvTest::pumpMessages (200);
+            EXPECT_TRUE (editor->getFileNotices().isEmpty());
+            EXPECT_EQ (QrvTest::countViewableWindowsTitled ("Settings could not be saved"), 0);
+        }
+        editor.reset();
+        QrvTest::pumpMessages (50);
     }
 }
 
