@@ -72,7 +72,7 @@ TEST (EditorSettings, DamagedUsersFileIsKeptAsideWhenItIsTheOneUsed)
     Scratch scratch;
     const auto blocker = scratch.folder.getChildFile ("blocker");
     ASSERT_TRUE (blocker.replaceWithText ("x"));
-    const CommonFolder common (blocker);
+    const QrvTest::ScopedCommonAppData common (blocker);
     const auto file = EditorSettings::userFile();
     const auto aside = file.getSiblingFile ("Velmora.settings.damaged");
     aside.deleteFile();

@@ -14,6 +14,7 @@
 #include "support/PropertyHistory.h"
 #include "support/LoopbackServer.h"
 #include "service/PresetManager.h"
+#include "support/CommonAppData.h"
 #include "support/Environment.h"
 #include "support/MessageLoop.h"
 #include "support/TemporaryHome.h"
@@ -878,23 +879,13 @@ TEST_F (WrappedEditorScale, UnsaveableSettingsAreToldWhenTheEditorOpens)
 {
     // Neither the all-users folder nor the user's can be made: a plain file
     // stands where each should be.
-    struct RestoredAtEnd
-    {
-        ~RestoredAtEnd()
-        {
-            if (saved.has_value())
-                ::setenv ("XDG_CONFIG_DIRS", saved->c_str(), 1);
-            else
-                ::unsetenv ("XDG_CONFIG_DIRS");
-        }
-        const char* const now = std::getenv ("XDG_CONFIG_DIRS");
-        const std::optional<std::string> saved = now != nullptr ? std::optional<std::string> (now) : std::nullopt;
-    } const restored;
     QrvTest::TemporaryHome home ("qrv-unsaveable");
     const auto commonBlocker = home.folder.getChildFile ("common");
     ASSERT_TRUE (commonBlocker.replaceWithText ("x"));
-    ASSERT_TRUE (home.folder.getChildFile (".config").replaceWithText ("x"));
-    ::setenv ("XDG_CONFIG_DIRS", commonBlocker.getFullPathName().toRawUTF8(), 1);
+    const QrvTest::ScopedCommonAppData common (commonBlocker);
+    const auto userBlocker = EditorSettings::userFile().getParentDirectory();
+    ASSERT_FALSE (userBlocker.exists());
+    ASSERT_TRUE (userBlocker.getParentDirectory().createDirectory() && userBlocker.replaceWithText ("x"));
 
     for (int opening = 0; opening < 2; ++opening)
     {
@@ -905,7 +896,7 @@ TEST_F (WrappedEditorScale, UnsaveableSettingsAreToldWhenTheEditorOpens)
                 [] { return QrvTest::countViewableWindowsTitled ("Settings could not be saved") == 1; }, 3000));
             ASSERT_EQ (editor->getFileNotices().size(), 1);
             EXPECT_EQ (editor->getFileNotices()[0].message,
-                       "Velmora.settings could not be written: " + home.folder.getChildFile (".config").getFullPathName()
+                       "Velmora.settings could not be written: " + userBlocker.getFullPathName()
                            + " is a file, not a folder.\nThe window size will not be kept.");
         }
         else
