@@ -6,6 +6,7 @@
 # (scripts/with-xvfb.sh).
 set -euo pipefail
 program="$1"
+. "$(dirname "$0")/standalone-run.sh"
 
 # One run, in a subshell with a scratch home of its own: the window, the
 # signal, the checks.
@@ -16,37 +17,10 @@ run_and_end_with() (
     settings="$HOME/.config/Velmorav2.settings"
     echo "== ending with SIG$signal"
 
-    "$program" >"$log" 2>&1 &
-    pid=$!
-
-    window=""
-    for _ in $(seq 1 100); do
-        window="$(xdotool search --pid "$pid" --name 'Velmorav2' 2>/dev/null | head -n 1 || true)"
-        [ -n "$window" ] && break
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.2
-    done
-    if [ -z "$window" ]; then
-        echo "no window appeared"; cat "$log"; kill -9 "$pid" 2>/dev/null || true; exit 1
-    fi
+    start || exit 1
     echo "window $window: $(xdotool getwindowname "$window")"
-    # The program reports what its status bar shows once the editor is up.
-    for _ in $(seq 1 50); do
-        grep -q '^status: ' "$log" && break
-        sleep 0.2
-    done
     sleep 1
-    kill "-$signal" "$pid"
-
-    for _ in $(seq 1 50); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.2
-    done
-    if kill -0 "$pid" 2>/dev/null; then
-        echo "did not end within 10 s"; kill -9 "$pid"; cat "$log"; exit 1
-    fi
-    status=0
-    wait "$pid" || status=$?
+    end "$signal" || exit 1
     cat "$log"
     echo "exit status $status"
 

@@ -131,14 +131,6 @@ std::vector<WindowView> viewableWindowsOfThisProcess()
     return views;
 }
 
-int countViewableWindowsTitled (const juce::String& title)
-{
-    int count = 0;
-    for (const auto& view : viewableWindowsOfThisProcess())
-        count += view.title == title ? 1 : 0;
-    return count;
-}
-
 void movePointerTo (juce::Point<int> screenPosition)
 {
     auto* display = connection();

@@ -51,21 +51,6 @@ TestSocket::TestSocket (Kind kind)
                                      WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT));
 }
 
-TestSocket::~TestSocket() { close(); }
-
-TestSocket::TestSocket (TestSocket&& other) noexcept : handle (other.handle) { other.handle = invalid; }
-
-TestSocket& TestSocket::operator= (TestSocket&& other) noexcept
-{
-    if (this != &other)
-    {
-        close();
-        handle = other.handle;
-        other.handle = invalid;
-    }
-    return *this;
-}
-
 void TestSocket::close()
 {
     if (isOpen())
