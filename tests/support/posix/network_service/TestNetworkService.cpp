@@ -20,6 +20,7 @@
 #include "SimulatedUnitControl.h"
 #include "support/TestNetwork.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -221,8 +222,16 @@ void serveUnit (Connection& connection, const Words& words)
     }
 }
 
+// The connections being served, so that the end of the service can cut them.
+std::mutex openLock;
+std::vector<int> openConnections;
+
 void serve (int fd)
 {
+    {
+        std::lock_guard<std::mutex> lock (openLock);
+        openConnections.push_back (fd);
+    }
     Connection connection (fd);
     std::string line;
     if (! connection.readLine (line))
@@ -236,6 +245,9 @@ void serve (int fd)
         serveUnit (connection, words);
     else
         connection.writeLine ("error unknown request");
+
+    std::lock_guard<std::mutex> lock (openLock);
+    openConnections.erase (std::find (openConnections.begin(), openConnections.end(), fd));
 }
 } // namespace
 
@@ -275,9 +287,15 @@ int main (int argc, char** argv)
         if (fd >= 0)
             workers.emplace_back (serve, fd);
     }
-    // Bounded: the connections still open are the caller's to end.
-    for (auto& worker : workers)
-        worker.detach();
+    // Its time is up: the connections still open are cut, their units quit
+    // and their hosts removed as at their ends.
     ::close (listener);
+    {
+        std::lock_guard<std::mutex> lock (openLock);
+        for (const int fd : openConnections)
+            ::shutdown (fd, SHUT_RDWR);
+    }
+    for (auto& worker : workers)
+        worker.join();
     return 0;
 }
