@@ -45,3 +45,15 @@ target_link_libraries(qrv_simulated_unit_control PUBLIC Threads::Threads)
 add_dependencies(qrv_simulated_unit_control qrv_simulated_unit)
 target_compile_definitions(qrv_simulated_unit_control
     PUBLIC QRV_SIMULATED_UNIT_EXECUTABLE="$<TARGET_FILE:qrv_simulated_unit>")
+
+# The Linux side of the Windows test programs' test network: beside a wine
+# program it adds far hosts and starts simulated units for it
+# (tests/windows/with-test-network.sh runs it).
+add_executable(qrv_test_network_service
+    "${PROJECT_SOURCE_DIR}/tests/support/posix/network_service/TestNetworkService.cpp"
+    "${PROJECT_SOURCE_DIR}/tests/support/posix/TestNetwork.cpp")
+set_target_properties(qrv_test_network_service PROPERTIES OUTPUT_NAME qrv-test-network-service)
+target_include_directories(qrv_test_network_service PRIVATE "${PROJECT_SOURCE_DIR}/tests")
+target_compile_options(qrv_test_network_service PRIVATE -Wall -Wextra -Wpedantic)
+target_link_libraries(qrv_test_network_service PRIVATE qrv_simulated_unit_control)
+file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/qrv_test_network_service.path" CONTENT "$<TARGET_FILE:qrv_test_network_service>\n")

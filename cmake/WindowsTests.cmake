@@ -22,6 +22,9 @@ include("${PROJECT_SOURCE_DIR}/cmake/TestSupport.cmake")
 # EXCLUDE names gtest cases that need what Windows has not (a gtest filter).
 function(qrv_add_windows_test_program name)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "EXCLUDE" "SOURCES;RUNNER")
+    if(NOT arg_RUNNER)
+        set(arg_RUNNER ${QRV_WINDOWS_TEST_RUNNER})
+    endif()
     add_executable(${name} ${arg_SOURCES})
     qrv_add_shared_code_user(${name})
     target_link_libraries(${name} PRIVATE qrv_test_support gtest)
@@ -34,17 +37,34 @@ function(qrv_add_windows_test_program name)
     set_tests_properties(windows.${name} PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 900)
 endfunction()
 
-# The tests that start the simulated unit themselves (a Linux child process
-# driven over its control channel, on namespaces of their own) wait for a
-# way to do that from a wine program; the unit beside wine is in
-# qrv_windows_unit_tests meanwhile. Their cases with test peers of their own
-# (guarded by QRV_SIMULATED_UNIT_PATH) do run.
+# The tests that start the simulated unit themselves, and TestNetwork's far
+# hosts: a wine program can do neither, so the test network service (a Linux
+# program of the native build) does them for it, beside it in a namespace of
+# the program's own (tests/windows/with-test-network.sh). Without the
+# service or the unit these sources are left out.
+set(QRV_SIMULATED_UNIT "" CACHE FILEPATH "The Linux build's qrv-simulated-unit")
+set(QRV_TEST_NETWORK_SERVICE "" CACHE FILEPATH "The Linux build's qrv-test-network-service")
 set(QRV_TESTS_STARTING_THE_UNIT
     "${QRV_TEST_DIR}/modules/BroadcastTest.cpp"
     "${QRV_TEST_DIR}/modules/DeviceFinderTest.cpp"
     "${QRV_TEST_DIR}/system/KeepingTheUnitTest.cpp"
     "${QRV_TEST_DIR}/system/UnitExchangeTest.cpp"
     "${QRV_TEST_DIR}/hosts/PluginKeepsTheUnitTest.cpp")
+set(QRV_WINDOWS_TEST_RUNNER "")
+if(EXISTS "${QRV_SIMULATED_UNIT}" AND EXISTS "${QRV_TEST_NETWORK_SERVICE}")
+    set(QRV_TESTS_STARTING_THE_UNIT "")
+    set(QRV_WINDOWS_TEST_RUNNER
+        "${PROJECT_SOURCE_DIR}/tests/windows/with-test-network.sh" "${QRV_TEST_NETWORK_SERVICE}" 900)
+    target_compile_definitions(qrv_test_support PUBLIC
+        QRV_SIMULATED_UNIT_PATH="${QRV_SIMULATED_UNIT}"
+        QRV_SIMULATED_UNIT_EXECUTABLE="${QRV_SIMULATED_UNIT}")
+endif()
+# On Windows the test network and the unit's control are the service's
+# clients, with no library of their own: the support library holds them.
+target_sources(qrv_test_support PRIVATE
+    "${QRV_TEST_DIR}/support/windows/TestNetwork.cpp"
+    "${PROJECT_SOURCE_DIR}/tools/simulated_unit/TextEscaping.cpp")
+target_include_directories(qrv_test_support PUBLIC "${PROJECT_SOURCE_DIR}/tools/simulated_unit")
 
 # Cases left out on Windows, per folder, for what Windows is (a gtest filter).
 # service: XDG's user-dirs file (Linux's documents folder), names that differ
@@ -86,12 +106,21 @@ juce_add_console_app(qrv_windows_host_tests PRODUCT_NAME "qrv_windows_host_tests
 set_target_properties(qrv_windows_host_tests PROPERTIES OUTPUT_NAME qrv_windows_host_tests)
 qrv_test_sources(QRV_WINDOWS_HOST_TEST_SOURCES hosts EXCEPT ${QRV_TESTS_STARTING_THE_UNIT})
 target_sources(qrv_windows_host_tests PRIVATE ${QRV_WINDOWS_HOST_TEST_SOURCES}
+    "${QRV_TEST_DIR}/support/JuceHostDriver.cpp"
     "${QRV_TEST_DIR}/support/JuceTestMain.cpp"
     "${QRV_TEST_DIR}/support/MessageLoop.cpp"
     "${PROJECT_SOURCE_DIR}/tools/common/windows/ScratchHome.cpp"
     "${PROJECT_SOURCE_DIR}/tools/common/windows/ShellFolderRedirect.cpp"
-    "${PROJECT_SOURCE_DIR}/tools/common/windows/XErrorReporting.cpp")
-target_include_directories(qrv_windows_host_tests PRIVATE "${QRV_TEST_DIR}" "${PROJECT_SOURCE_DIR}/tools")
+    "${PROJECT_SOURCE_DIR}/tools/common/windows/XErrorReporting.cpp"
+    "${QRV_TEST_DIR}/support/windows/TestNetwork.cpp"
+    "${QRV_TEST_DIR}/support/windows/TestNetworkClient.cpp"
+    "${QRV_TEST_DIR}/support/windows/SimulatedUnitControl.cpp"
+    "${PROJECT_SOURCE_DIR}/tools/simulated_unit/TextEscaping.cpp")
+target_include_directories(qrv_windows_host_tests PRIVATE "${QRV_TEST_DIR}" "${PROJECT_SOURCE_DIR}/tools"
+    "${PROJECT_SOURCE_DIR}/tools/simulated_unit")
+if(QRV_WINDOWS_TEST_RUNNER)
+    target_compile_definitions(qrv_windows_host_tests PRIVATE QRV_SIMULATED_UNIT_EXECUTABLE="${QRV_SIMULATED_UNIT}")
+endif()
 target_compile_definitions(qrv_windows_host_tests PRIVATE
     JUCE_PLUGINHOST_VST3=1
     JUCE_PLUGINHOST_VST=1
@@ -105,15 +134,15 @@ target_link_libraries(qrv_windows_host_tests PRIVATE
     juce::juce_audio_utils
     gtest
     advapi32
-    shell32)
+    shell32
+    ws2_32)
 add_dependencies(qrv_windows_host_tests Velmorav2_VST3 Velmorav2_VST)
 add_test(NAME windows.qrv_windows_host_tests
-    COMMAND "${QRV_WINE_RUN}" "${QRV_WINE_ROOT}" host "$<TARGET_FILE:qrv_windows_host_tests>")
+    COMMAND ${QRV_WINDOWS_TEST_RUNNER} "${QRV_WINE_RUN}" "${QRV_WINE_ROOT}" host "$<TARGET_FILE:qrv_windows_host_tests>")
 set_tests_properties(windows.qrv_windows_host_tests PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 900)
 
 # Against the simulated unit (the Linux build's program) on a far namespace:
 # discovery by broadcast, the HTTP probes and the stream, through wine's Winsock.
-set(QRV_SIMULATED_UNIT "" CACHE FILEPATH "The Linux build's qrv-simulated-unit")
 qrv_add_windows_test_program(qrv_windows_unit_tests
     SOURCES "${QRV_TEST_DIR}/windows/UnitOnTheNetworkTest.cpp"
     RUNNER "${PROJECT_SOURCE_DIR}/scripts/with-unit.sh" "${QRV_SIMULATED_UNIT}" 120)

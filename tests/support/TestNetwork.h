@@ -19,6 +19,11 @@ namespace QrvTest
 // joined to it by veth pairs. The destructor deletes the far namespaces and
 // moves the thread back to the namespace it came from.
 //
+// Where a test program can't change namespaces itself, its runner gives the
+// whole program a namespace of its own with only loopback up, and a service
+// beside it adds the far hosts; one network's hosts are gone before the
+// destructor returns, so the next network starts from loopback alone too.
+//
 // Addresses are private test addresses (10.201.x.y) that exist only inside
 // these namespaces.
 class TestNetwork
