@@ -72,9 +72,13 @@ void StandaloneApp::initialise (const juce::String&)
 // must be kept aside before anything can overwrite it.
 void StandaloneApp::checkSettingsFile()
 {
-    auto& settings = *appProperties.getUserSettings();
     const juce::String startsFrom ("the program starts from its default settings");
-    auto damaged = Service::SettingsFileCheck::keepAsideIfDamaged (settings, startsFrom);
+    // Before JUCE reads it.
+    auto damaged = Service::SettingsFileCheck::keepAsideIfNotText (
+        appProperties.getStorageParameters().getDefaultFile(), startsFrom);
+    auto& settings = *appProperties.getUserSettings();
+    if (damaged.isEmpty())
+        damaged = Service::SettingsFileCheck::keepAsideIfDamaged (settings, startsFrom);
     // A file that reads but whose saved session doesn't: the processor would
     // ignore it, and the first save would replace it.
     const auto session = settings.getValue (sessionKey);

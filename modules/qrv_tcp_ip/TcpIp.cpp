@@ -2,6 +2,7 @@
 
 #include "base/Identifiers.h"
 #include "base/DiagnosticLog.h"
+#include "base/Utf8Text.h"
 #include "platform/TcpConnection.h"
 #include "link/HttpExchange.h"
 
@@ -10,7 +11,6 @@ namespace QRV
 namespace
 {
     constexpr int defaultHttpPort = 80;
-    constexpr const char* replacementCharacter = "\xEF\xBF\xBD";
 
     // A request target goes into the request line as it stands: anything
     // that is not printable ASCII could end the line or add a header.
@@ -23,38 +23,6 @@ namespace
                 return false;
         }
         return true;
-    }
-
-    // Length of the valid UTF-8 sequence at `i`, or 0 when there is none.
-    std::size_t validSequenceLength (const std::string& bytes, std::size_t i)
-    {
-        const auto byte = [&] (std::size_t k) { return static_cast<unsigned char> (bytes[k]); };
-        const auto lead = byte (i);
-        const auto remaining = bytes.size() - i;
-        const auto continuation = [&] (std::size_t k, unsigned char low, unsigned char high) {
-            return k < bytes.size() && byte (k) >= low && byte (k) <= high;
-        };
-
-        if (lead >= 0x01 && lead <= 0x7f)
-            return 1;
-        if (lead >= 0xc2 && lead <= 0xdf)
-            return continuation (i + 1, 0x80, 0xbf) ? 2 : 0;
-        if (lead >= 0xe0 && lead <= 0xef && remaining >= 3)
-        {
-            const unsigned char low = lead == 0xe0 ? 0xa0 : 0x80;  // no overlong forms
-            const unsigned char high = lead == 0xed ? 0x9f : 0xbf; // no surrogates
-            return continuation (i + 1, low, high) && continuation (i + 2, 0x80, 0xbf) ? 3 : 0;
-        }
-        if (lead >= 0xf0 && lead <= 0xf4 && remaining >= 4)
-        {
-            const unsigned char low = lead == 0xf0 ? 0x90 : 0x80;
-            const unsigned char high = lead == 0xf4 ? 0x8f : 0xbf; // nothing above U+10FFFF
-            return continuation (i + 1, low, high) && continuation (i + 2, 0x80, 0xbf)
-                           && continuation (i + 3, 0x80, 0xbf)
-                       ? 4
-                       : 0;
-        }
-        return 0;
     }
 }
 
@@ -219,22 +187,6 @@ std::string TcpIp::buildRequest (const juce::String& page, const juce::String& h
 
 juce::String TcpIp::decodeResponse (const std::string& bytes)
 {
-    std::string clean;
-    clean.reserve (bytes.size());
-
-    for (std::size_t i = 0; i < bytes.size();)
-    {
-        if (const auto length = validSequenceLength (bytes, i); length > 0)
-        {
-            clean.append (bytes, i, length);
-            i += length;
-        }
-        else
-        {
-            clean += replacementCharacter;
-            ++i;
-        }
-    }
-    return juce::String::fromUTF8 (clean.c_str(), static_cast<int> (clean.size()));
+    return Utf8Text::decode (bytes.data(), bytes.size());
 }
 } // namespace QRV

@@ -1,5 +1,6 @@
 #include "core/SessionState.h"
 
+#include "base/Utf8Text.h"
 #include "core/DeviceLink.h"
 #include "core/DeviceSupervision.h"
 #include "base/Identifiers.h"
@@ -11,6 +12,8 @@
 #include "platform/Ipv4Address.h"
 
 #include <cmath>
+
+#include <algorithm>
 
 namespace QRV
 {
@@ -71,9 +74,28 @@ void SessionState::writeDeviceSettings()
 }
 
 //==============================================================================
+// The blob as JUCE's copyXmlToBinary writes it (a magic number, the text's
+// length, the UTF-8 text and a NUL), read as JUCE's getXmlFromBinary reads
+// it, but with the text checked byte by byte: JUCE's UTF-8 reading trusts
+// the host's bytes and runs past its buffer on an overlong sequence.
+std::unique_ptr<juce::XmlElement> SessionState::xmlFromBlob (const void* data, int sizeInBytes)
+{
+    constexpr juce::uint32 magicXmlNumber = 0x21324356;
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magicXmlNumber)
+        return {};
+
+    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    if (length <= 0)
+        return {};
+
+    const auto* text = static_cast<const char*> (data) + 8;
+    const auto* end = text + juce::jmin (sizeInBytes - 8, length);
+    return juce::parseXML (Utf8Text::decode (text, (std::size_t) (std::find (text, end, '\0') - text)));
+}
+
 void SessionState::setStateInformation (const void* data, int sizeInBytes)
 {
-    auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+    auto xml = xmlFromBlob (data, sizeInBytes);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
         return;
 

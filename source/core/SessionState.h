@@ -26,6 +26,7 @@ public:
     // Any thread a host calls them on.
     void getStateInformation (juce::MemoryBlock& destData);
     void setStateInformation (const void* data, int sizeInBytes);
+    static std::unique_ptr<juce::XmlElement> xmlFromBlob (const void* data, int sizeInBytes);
 
     void writeDeviceSettings();
     void migratePropertyToParameter (const juce::Identifier& property, const juce::String& parameterID);

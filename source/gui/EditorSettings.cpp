@@ -56,6 +56,10 @@ juce::File EditorSettings::userFile()
 
 void EditorSettings::openFiles()
 {
+    // Before JUCE reads either of them.
+    for (const auto& file : { commonFile(), userFile() })
+        addNotice (Service::SettingsFileCheck::keepAsideIfNotText (file, startsFrom));
+
     auto options = storageOptions();
     commonProperties = std::make_unique<juce::PropertiesFile> (commonFile(), options);
     options.commonToAllUsers = false;

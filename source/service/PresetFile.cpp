@@ -1,5 +1,6 @@
 #include "service/PresetFile.h"
 
+#include "base/Utf8Text.h"
 #include "platform/RegularFile.h"
 
 namespace Service
@@ -34,15 +35,27 @@ bool PresetFile::isPlainDocument (const juce::String& text)
     return true;
 }
 
+// UTF-16 with its byte order mark as JUCE reads it; anything else as UTF-8,
+// checked byte by byte (JUCE's UTF-8 reading trusts its input).
+juce::String PresetFile::decodeText (const juce::MemoryBlock& data)
+{
+    const auto* bytes = static_cast<const char*> (data.getData());
+    const auto size = data.getSize();
+    if (size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes)
+                      || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes)))
+        return juce::String::createStringFromData (bytes, (int) size);
+
+    const auto bom = size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes) ? 3u : 0u;
+    return QRV::Utf8Text::decode (bytes + bom, size - bom);
+}
+
 std::unique_ptr<juce::XmlElement> PresetFile::readXml (const juce::File& file)
 {
     juce::MemoryBlock data;
     if (! readBytes (file, data) || data.getSize() == 0)
         return {};
 
-    const auto size = (int) data.getSize();
-    data.append ("\0", 1); // the UTF-8 decoder may look past a truncated last sequence
-    const auto text = juce::String::createStringFromData (data.getData(), size);
+    const auto text = decodeText (data);
 
     if (! isPlainDocument (text))
         return {};

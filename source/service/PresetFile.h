@@ -39,6 +39,7 @@ public:
 private:
     static juce::Result writeAll (const juce::MemoryBlock& data, const juce::File& file);
     static bool readBytes (const juce::File& file, juce::MemoryBlock& data);
+    static juce::String decodeText (const juce::MemoryBlock& data);
     static bool isPlainDocument (const juce::String& text);
 };
 } // namespace Service

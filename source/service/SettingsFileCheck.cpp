@@ -1,5 +1,6 @@
 #include "service/SettingsFileCheck.h"
 
+#include "base/Utf8Text.h"
 #include "service/DamagedFile.h"
 
 namespace Service
@@ -28,14 +29,36 @@ SettingsFileCheck::Notice SettingsFileCheck::keepAside (juce::PropertiesFile& se
 {
     const auto file = settings.getFile();
     const auto aside = DamagedFile::keepAside (file);
-    Notice notice;
-    notice.title = damagedTitle;
     if (aside != juce::File())
     {
         // What was read of it goes too: the defaults apply from here on, and
         // reading the file's place again (empty now) gives a good file.
         settings.clear();
         settings.reload();
+    }
+    return keptAsideNotice (file, aside, startsFrom);
+}
+
+SettingsFileCheck::Notice SettingsFileCheck::keepAsideIfNotText (const juce::File& file, const juce::String& startsFrom)
+{
+    juce::MemoryBlock data;
+    if (! file.existsAsFile() || ! file.loadFileAsData (data))
+        return {};
+
+    const auto* bytes = static_cast<const char*> (data.getData());
+    const auto bom = data.getSize() >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes) ? 3u : 0u;
+    if (QRV::Utf8Text::isValid (bytes + bom, data.getSize() - bom))
+        return {};
+    return keptAsideNotice (file, DamagedFile::keepAside (file), startsFrom);
+}
+
+SettingsFileCheck::Notice SettingsFileCheck::keptAsideNotice (const juce::File& file, const juce::File& aside,
+                                                              const juce::String& startsFrom)
+{
+    Notice notice;
+    notice.title = damagedTitle;
+    if (aside != juce::File())
+    {
         // The names on lines of their own: a message window would break them.
         notice.message = file.getFileName() + " could not be read.\nIt is kept beside it as\n" + aside.getFileName()
                          + ".\n" + sentence (startsFrom);

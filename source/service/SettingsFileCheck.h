@@ -35,6 +35,11 @@ public:
     // that can't be read as what it should be: the whole file is kept aside.
     static Notice keepAside (juce::PropertiesFile& settings, const juce::String& startsFrom);
 
+    // Before JUCE reads `file`: bytes that are not UTF-8 text can't be a
+    // settings file, and JUCE's UTF-8 reading runs past its buffer on some
+    // of them (overlong forms), so such a file goes aside unread.
+    static Notice keepAsideIfNotText (const juce::File& file, const juce::String& startsFrom);
+
     // Saves `settings` now; empty when that worked, else why not and `lost`,
     // what the user will miss ("the session will not be kept").
     static Notice saveNow (juce::PropertiesFile& settings, const juce::String& lost);
@@ -43,5 +48,8 @@ public:
 
     // Why `file` can't be written, in plain words.
     static juce::String whyNotWritable (const juce::File& file);
+
+private:
+    static Notice keptAsideNotice (const juce::File& file, const juce::File& aside, const juce::String& startsFrom);
 };
 } // namespace Service

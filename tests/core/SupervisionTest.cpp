@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/ParameterExchange.h"
+#include "core/SessionState.h"
 #include "processor/PluginProcessor.h"
 #include "support/PluginProcessorTestAccess.h"
 #include "support/MessageLoop.h"
@@ -346,4 +347,27 @@ TEST (StateBlob, DeviceSettingsFileOnlyWhenUnitsAreKnown)
     ASSERT_NE (xml->getChildByName ("DEVICE_IP_LIST"), nullptr);
     EXPECT_EQ (xml->getChildByName ("DEVICE_IP_LIST")->getNumChildElements(), 2);
     folder.deleteRecursively();
+}
+
+// A host's blob is outside input: bytes that are no UTF-8 (an overlong form,
+// a cut-off sequence) in its text are read as U+FFFD, and what is valid
+// around them is restored.
+TEST (StateBlob, InvalidUtf8InTheTextIsReadAsReplacementCharacters)
+{
+    const std::string text = "<VELMOR SERIAL=\"A\xC1\xA4" "B\xE2\x82\"><PARAM id=\"0\" value=\"77\"/></VELMOR>";
+    juce::MemoryBlock blob;
+    juce::MemoryOutputStream out (blob, false);
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.size() + 1);
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    out.flush();
+
+    const auto xml = QRV::SessionState::xmlFromBlob (blob.getData(), (int) blob.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("SERIAL"), juce::String::fromUTF8 ("A\xEF\xBF\xBD\xEF\xBF\xBD" "B\xEF\xBF\xBD\xEF\xBF\xBD"));
+
+    PluginProcessor processor;
+    processor.setStateInformation (blob.getData(), (int) blob.getSize());
+    EXPECT_FLOAT_EQ (plainValue (processor, "0"), 77.0f);
 }

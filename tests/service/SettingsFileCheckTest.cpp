@@ -205,3 +205,49 @@ TEST (SettingsFileCheck, ReadableFileWithAnUnreadableValueIsKeptAsideWhole)
     EXPECT_FALSE (settings.containsKey ("filterState"));
     EXPECT_DOUBLE_EQ (settings.getDoubleValue ("scaleFactor", 1.0), 1.0);
 }
+
+// Bytes that are no UTF-8 text are kept aside before JUCE reads them (its
+// UTF-8 reading runs past its buffer on an overlong form); text, whatever
+// its language, is left for the settings file's own check.
+TEST (SettingsFileCheck, FileThatIsNoTextIsKeptAsideUnread)
+{
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        bool keptAside;
+    } cases[] {
+        { "overlong form", "<PROPERTIES><VALUE name=\"a\" val=\"\xC1\xA4\"/></PROPERTIES>", true },
+        { "cut-off sequence", "<PROPERTIES/>\xE2\x82", true },
+        { "NUL inside", std::string ("<PROPERTIES/>\0x", 15), true },
+        { "surrogate", "<PROPERTIES>\xED\xA0\x80</PROPERTIES>", true },
+        { "text with accents", "<PROPERTIES><VALUE name=\"a\" val=\"\xC3\xA9t\xC3\xA9\"/></PROPERTIES>", false },
+        { "byte order mark", "\xEF\xBB\xBF<PROPERTIES/>", false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ScratchFolder scratch;
+        const auto file = scratch.folder.getChildFile ("Test.settings");
+        const juce::MemoryBlock bytes (c.bytes.data(), c.bytes.size());
+        ASSERT_TRUE (writeBytes (file, bytes));
+
+        const auto notice = SettingsFileCheck::keepAsideIfNotText (file, "it starts afresh");
+        const auto aside = scratch.folder.getChildFile ("Test.settings.damaged");
+        if (c.keptAside)
+        {
+            EXPECT_EQ (notice.title, "Settings file damaged");
+            ASSERT_TRUE (aside.existsAsFile());
+            EXPECT_TRUE (bytesOf (aside) == bytes);
+            EXPECT_FALSE (file.exists());
+        }
+        else
+        {
+            EXPECT_TRUE (notice.isEmpty());
+            EXPECT_TRUE (bytesOf (file) == bytes);
+            EXPECT_FALSE (aside.exists());
+        }
+    }
+    ScratchFolder scratch;
+    EXPECT_TRUE (SettingsFileCheck::keepAsideIfNotText (scratch.folder.getChildFile ("Missing.settings"), "x").isEmpty());
+}

@@ -2,6 +2,7 @@
 // bytes as the hub decodes them, the receiver's cut, and DeviceJson::read on
 // each text. Besides crashes and sanitizer reports, it traps on any report
 // that breaks what the processor relies on. Built by scripts/fuzz-device-json.sh.
+#include "base/Utf8Text.h"
 #include "core/DeviceJson.h"
 #include "base/UnitParameters.h"
 #include "link/UnitDatagram.h"
@@ -85,12 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     // The whole text at once, as a state blob could hold it.
     readText (text);
 
-    // The same bytes as UTF-8, when they are valid UTF-8 (a restored tree
-    // holds UTF-8 text). Copied with a NUL after the data.
-    std::vector<char> terminated (bytes, bytes + size);
-    terminated.push_back (0);
-    if (juce::CharPointer_UTF8::isValidString (terminated.data(), static_cast<int> (size)))
-        readText (juce::String (juce::CharPointer_UTF8 (terminated.data())));
+    // The same bytes as UTF-8 (a restored tree holds UTF-8 text), read the
+    // way the program reads outside UTF-8: checked byte by byte.
+    readText (QRV::Utf8Text::decode (bytes, size));
 
     return 0;
 }
