@@ -36,6 +36,7 @@ file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/qrv_simulated_unit.path" CONTENT "$<TA
 
 add_library(qrv_simulated_unit_control STATIC
     "${QRV_SIMULATED_UNIT_DIR}/SimulatedUnitControl.cpp"
+    "${QRV_SIMULATED_UNIT_DIR}/SimulatedUnitControlShared.cpp"
     "${QRV_SIMULATED_UNIT_DIR}/TextEscaping.cpp")
 target_include_directories(qrv_simulated_unit_control PUBLIC "${QRV_SIMULATED_UNIT_DIR}")
 target_compile_features(qrv_simulated_unit_control PUBLIC cxx_std_17)

@@ -63,6 +63,7 @@ endif()
 # clients, with no library of their own: the support library holds them.
 target_sources(qrv_test_support PRIVATE
     "${QRV_TEST_DIR}/support/windows/TestNetwork.cpp"
+    "${PROJECT_SOURCE_DIR}/tools/simulated_unit/SimulatedUnitControlShared.cpp"
     "${PROJECT_SOURCE_DIR}/tools/simulated_unit/TextEscaping.cpp")
 target_include_directories(qrv_test_support PUBLIC "${PROJECT_SOURCE_DIR}/tools/simulated_unit")
 
@@ -115,6 +116,7 @@ target_sources(qrv_windows_host_tests PRIVATE ${QRV_WINDOWS_HOST_TEST_SOURCES}
     "${QRV_TEST_DIR}/support/windows/TestNetwork.cpp"
     "${QRV_TEST_DIR}/support/windows/TestNetworkClient.cpp"
     "${QRV_TEST_DIR}/support/windows/SimulatedUnitControl.cpp"
+    "${PROJECT_SOURCE_DIR}/tools/simulated_unit/SimulatedUnitControlShared.cpp"
     "${PROJECT_SOURCE_DIR}/tools/simulated_unit/TextEscaping.cpp")
 target_include_directories(qrv_windows_host_tests PRIVATE "${QRV_TEST_DIR}" "${PROJECT_SOURCE_DIR}/tools"
     "${PROJECT_SOURCE_DIR}/tools/simulated_unit")
