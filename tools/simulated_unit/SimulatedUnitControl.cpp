@@ -44,28 +44,7 @@ void closeDescriptor (int& fd)
 }
 } // namespace
 
-SimulatedUnitControl::SimulatedUnitControl (std::vector<std::string> unitArguments, std::string unitExecutable)
-    : arguments (std::move (unitArguments)), executable (std::move (unitExecutable))
-{
-    if (std::find (arguments.begin(), arguments.end(), "--control-port") == arguments.end())
-    {
-        arguments.push_back ("--control-port");
-        arguments.push_back ("0");
-    }
-}
-
 SimulatedUnitControl::~SimulatedUnitControl() { stop(); }
-
-std::string SimulatedUnitControl::defaultExecutable()
-{
-#ifdef QRV_SIMULATED_UNIT_EXECUTABLE
-    return QRV_SIMULATED_UNIT_EXECUTABLE;
-#else
-    return {};
-#endif
-}
-
-std::string SimulatedUnitControl::escape (const std::string& bytes) { return TextEscaping::escape (bytes); }
 
 bool SimulatedUnitControl::start (int readyTimeoutMs)
 {

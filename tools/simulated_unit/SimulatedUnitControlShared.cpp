@@ -1,5 +1,5 @@
-// What the unit's control does alike wherever the unit runs: its ready line's
-// values, the replies and the record list it reads. Each platform side starts
+// What the unit's control does alike wherever the unit runs: its arguments,
+// its ready line's values, the replies and the record list it reads. Each platform side starts
 // the unit, sends a request and reads its reply lines.
 #include "SimulatedUnitControl.h"
 
@@ -19,6 +19,27 @@ using Clock = std::chrono::steady_clock;
 
 int toInt (const std::string& text) { return text.empty() ? 0 : std::atoi (text.c_str()); }
 } // namespace
+
+SimulatedUnitControl::SimulatedUnitControl (std::vector<std::string> unitArguments, std::string unitExecutable)
+    : arguments (std::move (unitArguments)), executable (std::move (unitExecutable))
+{
+    if (std::find (arguments.begin(), arguments.end(), "--control-port") == arguments.end())
+    {
+        arguments.push_back ("--control-port");
+        arguments.push_back ("0");
+    }
+}
+
+std::string SimulatedUnitControl::defaultExecutable()
+{
+#ifdef QRV_SIMULATED_UNIT_EXECUTABLE
+    return QRV_SIMULATED_UNIT_EXECUTABLE;
+#else
+    return {};
+#endif
+}
+
+std::string SimulatedUnitControl::escape (const std::string& bytes) { return TextEscaping::escape (bytes); }
 
 std::string SimulatedUnitControl::readyValue (const std::string& key) const
 {
