@@ -1,6 +1,7 @@
 #include "core/DeviceIntake.h"
 
 #include "core/DeviceJson.h"
+#include "core/DeviceValueScaling.h"
 #include "base/Identifiers.h"
 #include "core/ParameterExchange.h"
 #include "core/RememberedUnit.h"
@@ -28,14 +29,17 @@ void DeviceIntake::handleDeviceJson (const juce::String& jsonText, const juce::S
     if (report.check != DeviceJson::TextCheck::accepted)
         return;
 
-    const ParameterExchange::ExternalChange external (exchange, ParameterExchange::ExternalChange::Source::unit);
     for (const auto& knob : report.knobs)
     {
+        const auto now = Platform::Clock::millisecondCounter();
         const bool dragging = (bool) apvts.state[MOUSE_DRAG];
-        if (knob.overridden
-            || (! dragging && ! isHeldBackAfterRestore (knob.number, knob.unitValue)
-                && ! exchange.isHeldForDualMono (knob.number, knob.unitValue, Platform::Clock::millisecondCounter())))
-            exchange.applyDeviceValue (knob.number, knob.unitValue);
+        // Identify's blinking is the unit's Bypass alone, even when the unit
+        // says a hand is on the switch: the instance's Bypass stays.
+        if (! isHeldForIdentify (knob.number, knob.unitValue, now)
+            && (knob.overridden
+                || (! dragging && ! isHeldBackAfterRestore (knob.number, knob.unitValue)
+                    && ! exchange.isHeldForDualMono (knob.number, knob.unitValue, now))))
+            exchange.applyUnitValue (knob.number, knob.unitValue);
 
         storeOverrideFlag (knob.number, knob.overridden);
     }
@@ -50,6 +54,53 @@ void DeviceIntake::handleDeviceJson (const juce::String& jsonText, const juce::S
         if (report.meters.compR.has_value())
             apvts.state.setProperty (COMP_R, *report.meters.compR, nullptr);
     }
+}
+
+void DeviceIntake::identifyStep (InstanceRegistry::IdentifyStep step, float restoredValue)
+{
+    if (step == InstanceRegistry::IdentifyStep::started)
+    {
+        stopTimer();
+        identifyHold.begin();
+        return;
+    }
+
+    identifyHold.lastRequestSent (restoredValue, Platform::Clock::millisecondCounter());
+    startTimer ((int) IdentifyBypassHold::restoreHoldMs);
+
+    // The unit streams a report only when something in it changed: the one
+    // held last may already show the value put back.
+    takeTheLatestReport();
+}
+
+void DeviceIntake::identifyStepElsewhere (const juce::String& senderIp, InstanceRegistry::IdentifyStep step,
+                                          float restoredValue)
+{
+    if (senderIp.isNotEmpty() && UnitDatagram::isSameAddress (senderIp, UnitBinding::addressOf (apvts.state)))
+        identifyStep (step, restoredValue);
+}
+
+void DeviceIntake::timerCallback()
+{
+    // A unit that never took the value put back is followed again, from the
+    // report it streamed last.
+    stopTimer();
+    if (identifyHold.expire())
+        takeTheLatestReport();
+}
+
+void DeviceIntake::takeTheLatestReport()
+{
+    handleDeviceJson (apvts.state[UDP_JSON_DATA_KNOBS].toString(), UnitBinding::addressOf (apvts.state));
+}
+
+bool DeviceIntake::isHeldForIdentify (int number, float unitValue, uint32_t now)
+{
+    if (number != UnitParameters::bypass)
+        return false;
+
+    const auto bypass = DeviceValueScaling::fromDevice (number, unitValue, false);
+    return bypass.has_value() && identifyHold.holdsBack (*bypass, now);
 }
 
 bool DeviceIntake::isHeldBackAfterRestore (int number, float unitValue) const

@@ -2,6 +2,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "core/IdentifyBypassHold.h"
+#include "core/InstanceRegistry.h"
+
 namespace QRV
 {
 class ParameterExchange;
@@ -11,8 +14,9 @@ struct RememberedUnit;
 // The unit's JSON reports on the message thread: "knobs" sets the reported
 // parameters and their override flags, "comp" the meters. After a restore
 // the filter keeps the unit's reports from undoing the restored values until
-// the unit has taken them.
-class DeviceIntake
+// the unit has taken them. While identify blinks the unit's Bypass, the
+// unit's reports of it are held back.
+class DeviceIntake : private juce::Timer
 {
 public:
     static constexpr int restoreHoldMs = 2000;
@@ -22,7 +26,14 @@ public:
 
     void handleDeviceJson (const juce::String& jsonText, const juce::String& senderIp);
 
+    // Identify in this instance, or in another one on the same unit.
+    void identifyStep (InstanceRegistry::IdentifyStep step, float restoredValue);
+    void identifyStepElsewhere (const juce::String& senderIp, InstanceRegistry::IdentifyStep step, float restoredValue);
+
 private:
+    void timerCallback() override;
+    void takeTheLatestReport();
+    bool isHeldForIdentify (int number, float unitValue, uint32_t now);
     bool isHeldBackAfterRestore (int number, float unitValue) const;
     void storeOverrideFlag (int number, bool overridden);
 
@@ -31,6 +42,7 @@ private:
     StoredValues& storedValues;
     RememberedUnit& remembered;
     juce::Value& pluginInitValue;
+    IdentifyBypassHold identifyHold;
 
     JUCE_DECLARE_NON_COPYABLE (DeviceIntake)
 };

@@ -28,7 +28,7 @@ ParameterExchange::ParameterExchange (CoreOwner& processor, juce::AudioProcessor
       storedValues (stored),
       pluginInitValue (pluginInit),
       shuttingDown (stopping),
-      parameterHandOff ([this] (int number, float value) { handleParameterChange (number, value, false); },
+      parameterHandOff ([this] (int number, float value) { handleParameterChange (number, value, std::nullopt); },
                         [this] { return ! storedValues.hasPendingRestores(); })
 {
 }
@@ -52,19 +52,18 @@ void ParameterExchange::parameterChanged (const juce::String& parameterID, float
         return;
     }
 
-    // The unit's reports are applied on this thread, so a change made while
-    // one is applied is that report's value; a change from another thread
-    // went to the hand-off above and is the host's own.
-    handleParameterChange (number, newValue, applyingUnitValue.load());
+    // Values from the unit and other instances are applied on this thread; a
+    // change from another thread went to the hand-off above and is the host's.
+    handleParameterChange (number, newValue, externalSourceOf (number, newValue));
 }
 
-void ParameterExchange::handleParameterChange (int number, float newValue, bool fromTheUnit)
+void ParameterExchange::handleParameterChange (int number, float newValue, std::optional<Source> external)
 {
     if (shuttingDown.load() || ! UnitParameters::exists (number))
         return;
 
     if (number == UnitParameters::dualMono)
-        handleDualMonoChange (newValue);
+        handleDualMonoChange (newValue, external.has_value());
 
     const auto parameterID = juce::String (number);
     if (isEchoWindowOpen (number) || isOverriddenByUnit (parameterID))
@@ -77,18 +76,18 @@ void ParameterExchange::handleParameterChange (int number, float newValue, bool 
     // The unit has its own value already. Sent back, it would arrive after a
     // hand turning the knob has moved it on, and set it a step back.
     const auto address = deviceIp();
-    if (! fromTheUnit)
+    if (external != Source::unit)
         knobSender.queueKnobValue (parameterID, *deviceValue, address, httpPort());
     registry.broadcast (&owner, address, number, *deviceValue);
 }
 
-void ParameterExchange::handleDualMonoChange (float newValue)
+void ParameterExchange::handleDualMonoChange (float newValue, bool external)
 {
     const bool wasOn = dualMono.exchange (newValue >= 0.5f);
     const bool isOn = dualMono.load();
     apvts.state.setProperty (DUAL_MONO, isOn, nullptr);
 
-    if (applyingExternalChange.load() || wasOn == isOn)
+    if (external || wasOn == isOn)
         return;
 
     pushModeToDevice();
@@ -171,8 +170,39 @@ void ParameterExchange::receiveFromOtherInstance (const juce::String& senderIp, 
     if ((unsigned) parameterNumber < (unsigned) numParameterNumbers)
         suppressUntil[(size_t) parameterNumber].store (Platform::Clock::millisecondCounter() + (uint32_t) echoWindowMs);
 
-    const ExternalChange external (*this, ExternalChange::Source::otherInstance);
+    const ExternalChange external (*this, Source::otherInstance, parameterNumber, deviceValue);
     applyDeviceValue (parameterNumber, deviceValue);
+}
+
+void ParameterExchange::applyUnitValue (int parameterNumber, float unitValue)
+{
+    const ExternalChange external (*this, Source::unit, parameterNumber, unitValue);
+    applyDeviceValue (parameterNumber, unitValue);
+}
+
+std::optional<ParameterExchange::Source> ParameterExchange::externalSourceOf (int number, float newValue) const
+{
+    if (! applying.has_value() || applying->number != number)
+        return std::nullopt;
+
+    // Both sides are whole numbers in the unit's scale.
+    const auto sent = DeviceValueScaling::toDevice (number, newValue, dualMono.load());
+    if (! sent.has_value() || std::abs (*sent - applying->deviceValue) >= 0.5f)
+        return std::nullopt;
+    return applying->source;
+}
+
+std::optional<float> ParameterExchange::asTheListenerSends (int number, float deviceValue) const
+{
+    // The value applyDeviceValue gives the parameter, snapped as the
+    // parameter snaps it, then scaled back to the unit.
+    auto* parameter = parameterForNumber (number);
+    const auto value = DeviceValueScaling::fromDevice (number, deviceValue, dualMono.load());
+    if (parameter == nullptr || ! value.has_value())
+        return std::nullopt;
+
+    const auto held = parameter->getNormalisableRange().snapToLegalValue (*value);
+    return DeviceValueScaling::toDevice (number, held, dualMono.load());
 }
 
 bool ParameterExchange::isEchoWindowOpen (int parameterNumber) const
@@ -286,18 +316,19 @@ void ParameterExchange::sendBalance (float balance)
 }
 
 //==============================================================================
-ParameterExchange::ExternalChange::ExternalChange (ParameterExchange& exchange, Source source)
-    : external (exchange.applyingExternalChange),
-      fromUnit (exchange.applyingUnitValue),
-      previousExternal (external.exchange (true)),
-      previousFromUnit (fromUnit.exchange (source == Source::unit))
+ParameterExchange::ExternalChange::ExternalChange (ParameterExchange& owner, Source source, int number, float deviceValue)
+    : exchange (owner), previous (owner.applying)
 {
+    // A number without a parameter changes nothing, so it marks nothing.
+    if (const auto sent = exchange.asTheListenerSends (number, deviceValue))
+        exchange.applying = AppliedValue { number, *sent, source };
+    else
+        exchange.applying.reset();
 }
 
 ParameterExchange::ExternalChange::~ExternalChange()
 {
-    fromUnit.store (previousFromUnit);
-    external.store (previousExternal);
+    exchange.applying = previous;
 }
 
 juce::RangedAudioParameter* ParameterExchange::parameterForNumber (int number) const

@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 class KnobBatchProcessor;
 
@@ -31,6 +32,25 @@ public:
     // How long after Dual Mono is switched on channel one is copied.
     static constexpr int copyDelayMs = 100;
 
+    // Where a value being applied came from.
+    enum class Source
+    {
+        unit,
+        otherInstance
+    };
+
+private:
+    // A value from outside being applied: its number, the value the listener
+    // will send for it (the parameter's own snapping and the scaling back
+    // done), and where it came from.
+    struct AppliedValue
+    {
+        int number = -1;
+        float deviceValue = 0.0f;
+        Source source = Source::unit;
+    };
+
+public:
     ParameterExchange (CoreOwner& owner, juce::AudioProcessorValueTreeState& apvts, KnobBatchProcessor& knobSender,
                        InstanceRegistry& registry, StoredValues& storedValues, juce::Value& pluginInitValue,
                        const std::atomic<bool>& shuttingDown);
@@ -61,29 +81,27 @@ public:
     // Takes the Dual Mono state from its parameter (once restored values are in).
     void takeDualMonoFromParameter();
 
-    // Marks a value that came from the unit or another instance for as long
-    // as it lives, on the message thread: the Dual Mono reaction leaves such a
-    // change alone, and a value of the unit's own is not sent back to it (it
-    // is still handed to the other instances on the same unit).
+    // Marks, for as long as it lives and on the message thread, the one value
+    // that the unit or another instance gives parameter `number` (`deviceValue`
+    // in the unit's scale). That change is told apart from any other made
+    // meanwhile (a host that links controls sets another one at once) by
+    // number and value: the Dual Mono reaction leaves it alone, and the unit's
+    // own value is not sent back to it (it is still handed to the other
+    // instances on the same unit); every other change goes out as usual.
     class ExternalChange
     {
     public:
-        enum class Source
-        {
-            unit,
-            otherInstance
-        };
-
-        ExternalChange (ParameterExchange& exchange, Source source);
+        ExternalChange (ParameterExchange& exchange, Source source, int number, float deviceValue);
         ~ExternalChange();
 
     private:
-        std::atomic<bool>& external;
-        std::atomic<bool>& fromUnit;
-        const bool previousExternal;
-        const bool previousFromUnit;
+        ParameterExchange& exchange;
+        const std::optional<AppliedValue> previous;
         JUCE_DECLARE_NON_COPYABLE (ExternalChange)
     };
+
+    // Applies the unit's own report of one control (the JSON intake).
+    void applyUnitValue (int parameterNumber, float unitValue);
 
     // When each parameter number was last pushed (0: never) and with what
     // value, in the unit's scale: what the restore filter checks reports by.
@@ -98,8 +116,10 @@ public:
 private:
     friend class PluginProcessorTestAccess;
 
-    void handleParameterChange (int number, float newValue, bool fromTheUnit);
-    void handleDualMonoChange (float newValue);
+    void handleParameterChange (int number, float newValue, std::optional<Source> external);
+    void handleDualMonoChange (float newValue, bool external);
+    std::optional<Source> externalSourceOf (int number, float newValue) const;
+    std::optional<float> asTheListenerSends (int number, float deviceValue) const;
     void timerCallback() override;
     void copyChannelsUnlessSuperseded (uint32_t generation);
     void holdUntilTheUnitTakes (int number, float plainValue);
@@ -118,9 +138,8 @@ private:
     const std::atomic<bool>& shuttingDown;
 
     std::atomic<bool> dualMono { false };
-    std::atomic<bool> applyingExternalChange { false };
-    // Set while the unit's own report is applied (message thread only).
-    std::atomic<bool> applyingUnitValue { false };
+    // The value from outside being applied now (message thread only).
+    std::optional<AppliedValue> applying;
 
     // Millisecond-counter values, compared only by unsigned 32-bit differences
     // so the counter's wrap breaks nothing. lastSentTime 0 means never pushed.

@@ -36,6 +36,7 @@ void PluginProcessor::IdentifyBlinker::timerCallback()
     }
 
     owner->sendBypassToDevice (savedValue);
+    owner->identifyStep (InstanceRegistry::IdentifyStep::lastRequestSent, savedValue);
     stopTimer();
 }
 } // namespace QRV

@@ -33,9 +33,14 @@ PluginProcessor::PluginProcessor()
     // The first weak reference must be made on the message thread.
     juce::WeakReference<PluginProcessor> firstReference (this);
 
-    registry->add (this, [this] (const juce::String& deviceIp, int parameterNumber, float deviceValue) {
-        receiveFromOtherInstance (deviceIp, parameterNumber, deviceValue);
-    });
+    registry->add (
+        this,
+        [this] (const juce::String& deviceIp, int parameterNumber, float deviceValue) {
+            receiveFromOtherInstance (deviceIp, parameterNumber, deviceValue);
+        },
+        [this] (const juce::String& deviceIp, InstanceRegistry::IdentifyStep step, float restoredValue) {
+            intake.identifyStepElsewhere (deviceIp, step, restoredValue);
+        });
 
     startTimer (timerPeriodMs);
     buildLayoutTables();
@@ -234,7 +239,16 @@ void PluginProcessor::identifyDevice()
 
     const auto* bypass = apvts.getRawParameterValue (UnitParameters::idOf (UnitParameters::bypass));
     const float savedValue = bypass != nullptr ? bypass->load() : 0.0f;
+    identifyStep (InstanceRegistry::IdentifyStep::started, 0.0f);
     identifyBlinker = std::make_unique<IdentifyBlinker> (*this, savedValue);
+}
+
+void PluginProcessor::identifyStep (InstanceRegistry::IdentifyStep step, float restoredValue)
+{
+    // The unit's reports of its Bypass are held back here and in the other
+    // instances on the unit until it has the value put back.
+    intake.identifyStep (step, restoredValue);
+    registry->broadcastIdentify (this, UnitBinding::addressOf (apvts.state), step, restoredValue);
 }
 
 //==============================================================================

@@ -12,6 +12,7 @@
 #include "core/DeviceLink.h"
 #include "base/DeviceList.h"
 #include "core/DeviceSupervision.h"
+#include "core/InstanceRegistry.h"
 #include "base/Identifiers.h"
 #include "core/KnobLayoutRow.h"
 #include "core/ParameterExchange.h"
@@ -193,6 +194,7 @@ private:
     static void addIntParameter (juce::AudioProcessorValueTreeState::ParameterLayout&, int number,
                                  const juce::String& name, int maximum, int defaultValue);
 
+    void identifyStep (InstanceRegistry::IdentifyStep step, float restoredValue);
     void buildLayoutTables();
     void setupDeviceLink();
     void writeDeviceSettings() { session.writeDeviceSettings(); }

@@ -9,6 +9,7 @@
 #include "support/MessageLoop.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using QRV::DeviceValueScaling;
@@ -151,14 +152,24 @@ TEST (ParameterExchange, DualMonoFromTheUnitOrARestoreCopiesNothing)
     PluginProcessor processor;
     setPlain (processor, "0", 100);
 
-    QrvTest::internalsOf (processor).applyingExternalChange() = true;
-    setPlain (processor, "22", 1);
-    QrvTest::internalsOf (processor).applyingExternalChange() = false;
-    QrvTest::pumpMessages (pastTheCopyDelayMs);
-    EXPECT_TRUE (QrvTest::internalsOf (processor).dualMono().load());
-    EXPECT_FLOAT_EQ (plainValue (processor, "15"), 0.0f);
+    // From the unit's report and from another instance on the same unit.
+    processor.getValueTreeState().state.setProperty (QRV::DEVICE_IP, "127.0.0.1", nullptr);
+    const std::function<void()> fromOutside[] {
+        [&] { processor.handleDeviceJson ("{\"knobs\":[[100,0],[0,0],[0,0],[0,0],[0,0],[0,0],[0,0],[8,0],[0,0],[0,0],"
+                                          "[0,0],[0,0],[0,0],[0,0],[0,0],[0,0],[0,0],[0,0],[0,0],[0,0],[0,0],[0,0],[1,0]]}",
+                                          "127.0.0.1"); },
+        [&] { processor.receiveFromOtherInstance ("127.0.0.1", 22, 1.0f); },
+    };
+    for (const auto& change : fromOutside)
+    {
+        change();
+        QrvTest::pumpMessages (pastTheCopyDelayMs);
+        EXPECT_TRUE (QrvTest::internalsOf (processor).dualMono().load());
+        EXPECT_FLOAT_EQ (plainValue (processor, "15"), 0.0f);
+        setPlain (processor, "22", 0);
+        QrvTest::pumpMessages (pastTheCopyDelayMs);
+    }
 
-    setPlain (processor, "22", 0);
     QrvTest::internalsOf (processor).restoringState() = true;
     setPlain (processor, "22", 1);
     QrvTest::internalsOf (processor).restoringState() = false;

@@ -39,7 +39,6 @@ public:
 
     // Parameter exchange and the stored values it waits for.
     std::atomic<bool>& dualMono() { return processor.exchange.dualMono; }
-    std::atomic<bool>& applyingExternalChange() { return processor.exchange.applyingExternalChange; }
     std::atomic<uint32_t>& lastSentTime (int number) { return processor.exchange.lastSentTime[(size_t) number]; }
     std::atomic<float>& lastSentValue (int number) { return processor.exchange.lastSentValue[(size_t) number]; }
     std::atomic<bool>& restoringState() { return processor.storedValues.restoringState; }

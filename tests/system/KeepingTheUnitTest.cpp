@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <limits>
 #include <memory>
@@ -759,4 +760,304 @@ TEST_F (KeepingTheUnit, EditorDragAndHostChangeDuringAUnitKnobTurnReachTheUnit)
     EXPECT_GE (knobRequests (0), 1);
     pumpMessages (500);
     EXPECT_EQ ((int) std::lround (plainValue (*processor, "0")), draggedAttack);
+}
+
+namespace
+{
+// A host that links controls: told of one parameter's change, it sets another
+// (or the same one, to a value of its own) at once, inside the notification,
+// on the thread that told it.
+struct LinkingHost : juce::AudioProcessorListener
+{
+    LinkingHost (PluginProcessor& p, int from, int to, std::function<float (float)> link)
+        : processor (p), fromIndex (indexOf (from)), target (parameterOf (to)), linkedValue (std::move (link))
+    {
+        processor.addListener (this);
+    }
+
+    ~LinkingHost() override { processor.removeListener (this); }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+    {
+        if (index != fromIndex)
+            return;
+        auto* source = dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[index]);
+        const auto wanted = target->convertTo0to1 (linkedValue (source->convertFrom0to1 (source->getValue())));
+        if (! juce::approximatelyEqual (target->getValue(), wanted))
+            target->setValueNotifyingHost (wanted);
+    }
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    juce::RangedAudioParameter* parameterOf (int number) const
+    {
+        return processor.getValueTreeState().getParameter (juce::String (number));
+    }
+
+    int indexOf (int number) const { return parameterOf (number)->getParameterIndex(); }
+
+    PluginProcessor& processor;
+    const int fromIndex;
+    juce::RangedAudioParameter* const target;
+    const std::function<float (float)> linkedValue;
+};
+} // namespace
+
+// The unit reports a knob; the host sets a control of its own at once. What
+// the host set reaches the unit; what the unit reported is never sent back.
+TEST_F (KeepingTheUnit, HostChangeMadeWhileAUnitReportIsAppliedReachesTheUnit)
+{
+    struct Case
+    {
+        const char* what;
+        int reported, unitValue, linked;
+        std::function<float (float)> link;
+        int hostValue;
+    };
+    const Case cases[] {
+        { "Output follows Attack", 0, 77, 3, [] (float v) { return v; }, 77 },
+        { "Release mirrors Input", 2, 200, 1, [] (float v) { return 255.0f - v; }, 55 },
+        { "Threshold kept at most 100", 8, 150, 8, [] (float v) { return std::min (v, 100.0f); }, 100 },
+    };
+
+    auto processor = makeProcessor();
+    openEditorOnce (*processor);
+    ASSERT_TRUE (waitForAdoption (*processor));
+    ASSERT_TRUE (waitUntilFollowing (*processor));
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const LinkingHost host (*processor, c.reported, c.linked, c.link);
+        ASSERT_TRUE (unit->clearRecords());
+        ASSERT_TRUE (unit->ok ("set " + std::to_string (c.reported) + " " + std::to_string (c.unitValue)));
+
+        EXPECT_TRUE (waitForUnitKnob (c.linked, c.hostValue)) << unitKnob (c.linked);
+        const auto linkedId = juce::String (c.linked);
+        EXPECT_TRUE (pumpUntil ([&] { return plainValue (*processor, linkedId.toRawUTF8()) == (float) c.hostValue; },
+                                streamTimeoutMs))
+            << plainValue (*processor, linkedId.toRawUTF8());
+        pumpMessages (500);
+        EXPECT_EQ (unitKnob (c.linked), c.hostValue);
+        EXPECT_GE (knobRequests (c.linked, c.hostValue), 1);
+        EXPECT_EQ (knobRequests (c.reported, c.unitValue), 0);
+        if (c.linked != c.reported)
+        {
+            EXPECT_EQ (knobRequests (c.linked, c.hostValue), 1);
+            EXPECT_EQ (knobRequests (c.reported), 0);
+            EXPECT_EQ (unitKnob (c.reported), c.unitValue);
+        }
+    }
+}
+
+namespace
+{
+// What a host hears of an instance's Bypass, through both of the ways hosts
+// listen: the processor's listener and the parameter's own.
+struct BypassEar : juce::AudioProcessorListener, juce::AudioProcessorParameter::Listener
+{
+    explicit BypassEar (PluginProcessor& p) : processor (p), bypass (*p.getValueTreeState().getParameter ("14"))
+    {
+        processor.addListener (this);
+        bypass.addListener (this);
+    }
+
+    ~BypassEar() override
+    {
+        bypass.removeListener (this);
+        processor.removeListener (this);
+    }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+    {
+        if (index == bypass.getParameterIndex())
+            byProcessor.push_back (value);
+    }
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void parameterValueChanged (int, float value) override { byParameter.push_back (value); }
+    void parameterGestureChanged (int, bool) override {}
+
+    PluginProcessor& processor;
+    juce::AudioProcessorParameter& bypass;
+    std::vector<float> byProcessor, byParameter;
+};
+
+// The editor's Bypass switch (its lamp is the switch's toggle state).
+juce::Button* bypassSwitch (WrappedVLMEditor& editor, PluginProcessor& processor)
+{
+    const auto& rows = processor.getSwitchLayout();
+    auto& switches = editor.getPanel().switches;
+    for (int i = 0; i < rows.size() && i < switches.size(); ++i)
+        if (rows[i]->parameterId.getParamID() == "14")
+            return switches[i];
+    return nullptr;
+}
+
+// The Bypass requests of one identify: 20 toggles starting with on, then the
+// value Bypass had.
+std::vector<std::string> identifyRequests (int bypass)
+{
+    std::vector<std::string> expected;
+    for (int toggle = 0; toggle < 20; ++toggle)
+        expected.push_back (toggle % 2 == 0 ? "1" : "0");
+    expected.push_back (std::to_string (bypass));
+    return expected;
+}
+} // namespace
+
+// Two instances on one unit, the first with its editor open; the unit reports
+// its Bypass in its stream all the while.
+class IdentifyOnASharedUnit : public KeepingTheUnit
+{
+protected:
+    void SetUp() override
+    {
+        KeepingTheUnit::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE (unit->ok ("controller 10.201.1.1"));
+        first = makeProcessor();
+        second = makeProcessor();
+        editor.reset (first->createEditor());
+        wrapped = dynamic_cast<WrappedVLMEditor*> (editor.get());
+        ASSERT_NE (wrapped, nullptr);
+        QrvTest::internalsOf (*second).editorOpenedOnce().store (true);
+        ASSERT_TRUE (pumpUntil ([&] { return isAdopted (*first) && isAdopted (*second); }, adoptionTimeoutMs));
+        ASSERT_TRUE (waitUntilFollowing (*first));
+        ASSERT_TRUE (waitUntilFollowing (*second));
+        lamp = bypassSwitch (*wrapped, *first);
+        ASSERT_NE (lamp, nullptr);
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        second.reset();
+        first.reset();
+        KeepingTheUnit::TearDown();
+    }
+
+    // The host sets Bypass in the first instance; the unit and the second follow.
+    void setBypass (int bypass)
+    {
+        setPlain (*first, "14", (float) bypass);
+        ASSERT_TRUE (waitForUnitKnob (14, bypass));
+        ASSERT_TRUE (pumpUntil ([&] { return plainValue (*second, "14") == (float) bypass; }, streamTimeoutMs));
+        pumpMessages (300);
+        ASSERT_TRUE (lamp->getToggleState() == (bypass == 1));
+    }
+
+    // Runs the message loop until the blinker has ended and the unit has had
+    // time to report its last request and a little more, noting every moment
+    // the lamp did not show `bypass`. `midway` runs between the 10th and the
+    // 11th tick, so that no tick's request takes its place in the sender.
+    void runIdentifyOut (int bypass, const std::function<void()>& midway = {})
+    {
+        bool midwayDone = ! midway;
+        const auto start = juce::Time::getMillisecondCounter();
+        const auto watch = [&] {
+            lampChanged = lampChanged || lamp->getToggleState() != (bypass == 1);
+            if (! midwayDone && juce::Time::getMillisecondCounter() - start > 3150)
+            {
+                midwayDone = true;
+                midway();
+            }
+            return false;
+        };
+        // The blinker of the identify chosen last.
+        ASSERT_TRUE (pumpUntil ([&] { return watch() || ! QrvTest::internalsOf (*first).identifyBlinker()->isRunning(); }, 13000));
+        pumpUntil (watch, 2500);
+    }
+
+    std::unique_ptr<PluginProcessor> first, second;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    WrappedVLMEditor* wrapped = nullptr;
+    juce::Button* lamp = nullptr;
+    bool lampChanged = false;
+};
+
+// The unit blinks; no host hears the instances' Bypass change, the editor's
+// lamp stays, and the unit gets the 21 requests.
+TEST_F (IdentifyOnASharedUnit, NoInstanceNorTheEditorSeesBypassBlink)
+{
+    for (const int bypass : { 0, 1 })
+    {
+        SCOPED_TRACE ("Bypass " + std::to_string (bypass));
+        ASSERT_NO_FATAL_FAILURE (setBypass (bypass));
+        ASSERT_TRUE (unit->clearRecords());
+        lampChanged = false;
+        const BypassEar hostOfFirst (*first), hostOfSecond (*second);
+
+        first->identifyDevice();
+        ASSERT_NO_FATAL_FAILURE (runIdentifyOut (bypass));
+
+        EXPECT_EQ (knobValuesSent (14), identifyRequests (bypass));
+        EXPECT_EQ (unitKnob (14), bypass);
+        for (const auto* host : { &hostOfFirst, &hostOfSecond })
+        {
+            EXPECT_TRUE (host->byProcessor.empty()) << host->byProcessor.size();
+            EXPECT_TRUE (host->byParameter.empty()) << host->byParameter.size();
+        }
+        EXPECT_FALSE (lampChanged);
+        EXPECT_FLOAT_EQ (plainValue (*first, "14"), (float) bypass);
+        EXPECT_FLOAT_EQ (plainValue (*second, "14"), (float) bypass);
+    }
+}
+
+// Identify chosen again midway: the first sequence breaks off, the second
+// runs in full, and the hold lasts through both.
+TEST_F (IdentifyOnASharedUnit, IdentifyChosenAgainMidwayRestartsTheHold)
+{
+    ASSERT_NO_FATAL_FAILURE (setBypass (0));
+    ASSERT_TRUE (unit->clearRecords());
+    const BypassEar hostOfFirst (*first), hostOfSecond (*second);
+
+    first->identifyDevice();
+    ASSERT_NO_FATAL_FAILURE (runIdentifyOut (0, [&] { first->identifyDevice(); }));
+
+    const auto sent = knobValuesSent (14);
+    const auto full = identifyRequests (0);
+    ASSERT_GT (sent.size(), full.size());
+    EXPECT_EQ (std::vector<std::string> (sent.end() - (std::ptrdiff_t) full.size(), sent.end()), full);
+    for (std::size_t i = 0; i + full.size() < sent.size(); ++i)
+        EXPECT_EQ (sent[i], i % 2 == 0 ? "1" : "0") << i;
+    EXPECT_EQ (unitKnob (14), 0);
+    for (const auto* host : { &hostOfFirst, &hostOfSecond })
+        EXPECT_TRUE (host->byProcessor.empty() && host->byParameter.empty());
+    EXPECT_FALSE (lampChanged);
+}
+
+// The host sets Bypass during the sequence: its change goes to the unit and
+// to the other instance as usual, the ticks overwrite it at the unit, and the
+// last request puts back the value Bypass had when identify started, which
+// both instances then take from the unit.
+TEST_F (IdentifyOnASharedUnit, HostBypassChangeDuringIdentifyReachesTheUnit)
+{
+    ASSERT_NO_FATAL_FAILURE (setBypass (0));
+    ASSERT_TRUE (unit->clearRecords());
+    const BypassEar hostOfFirst (*first), hostOfSecond (*second);
+
+    first->identifyDevice();
+    bool secondFollowedTheHost = false;
+    ASSERT_NO_FATAL_FAILURE (runIdentifyOut (0, [&] {
+        setPlain (*first, "14", 1.0f);
+        secondFollowedTheHost = plainValue (*second, "14") == 1.0f;
+    }));
+    EXPECT_TRUE (secondFollowedTheHost);
+
+    const auto sent = knobValuesSent (14);
+    ASSERT_EQ (sent.size(), identifyRequests (0).size() + 1) << ::testing::PrintToString (sent);
+    EXPECT_EQ (sent.back(), "0");
+    EXPECT_EQ (std::count (sent.begin(), sent.end(), "1"), 11);
+    EXPECT_EQ (unitKnob (14), 0);
+
+    // Each host heard the host's change, then the unit's value once identify was over.
+    EXPECT_TRUE (pumpUntil ([&] { return plainValue (*first, "14") == 0.0f && plainValue (*second, "14") == 0.0f; },
+                            streamTimeoutMs));
+    for (const auto* host : { &hostOfFirst, &hostOfSecond })
+    {
+        EXPECT_EQ (host->byProcessor, (std::vector<float> { 1.0f, 0.0f }));
+        EXPECT_EQ (host->byParameter, (std::vector<float> { 1.0f, 0.0f }));
+    }
 }

@@ -230,3 +230,57 @@ TEST_F (UnitExchange, TheUnitsOwnValuesAreTakenAndHandedOnButNeverSentBack)
     EXPECT_EQ (lines[1], "GET /knob?1/20 HTTP/1.1");
     first.removeListener (&host);
 }
+
+// Identify's blinking as the unit reports it: held back from the start, and
+// after the last request until the unit reports the value put back, or, from
+// a unit that never takes it, for two seconds.
+TEST_F (UnitExchange, IdentifyHoldsTheUnitsBypassReportsUntilTheLastRequestIsTaken)
+{
+    PluginProcessor processor;
+    bind (processor);
+    HostEar host;
+    processor.addListener (&host);
+    auto& state = processor.getValueTreeState().state;
+    const auto bypassIndex = processor.getValueTreeState().getParameter ("14")->getParameterIndex();
+    // Each report moves Attack on as well, so that the reports are not all alike.
+    int reports = 0, attack = 0;
+    const auto report = [&] (int bypass) {
+        attack = 1 + reports++ % 200;
+        state.setProperty (QRV::UDP_JSON_DATA_KNOBS, knobsReport ({ { 14, { bypass, false } }, { 0, { attack, false } } }), nullptr);
+    };
+
+    processor.identifyDevice();
+    auto* blinker = QrvTest::internalsOf (processor).identifyBlinker();
+    // A unit whose Bypass shows on all along, as if every tick turned it on.
+    ASSERT_TRUE (QrvTest::pumpUntil ([&] {
+        report (1);
+        return ! blinker->isRunning();
+    }, 9000));
+    EXPECT_FLOAT_EQ (processor.getValueTreeState().getRawParameterValue ("0")->load(), (float) attack);
+    EXPECT_EQ (host.heard.count (bypassIndex), 0u);
+
+    // It never takes the last request: held for two seconds after it, then followed.
+    const auto lastRequest = juce::Time::getMillisecondCounter();
+    ASSERT_TRUE (QrvTest::pumpUntil ([&] {
+        report (1);
+        return host.heard.count (bypassIndex) > 0;
+    }, 4000));
+    const auto heldFor = juce::Time::getMillisecondCounter() - lastRequest;
+    EXPECT_GE (heldFor, 1900u);
+    EXPECT_LE (heldFor, 3000u);
+    EXPECT_FLOAT_EQ (processor.getValueTreeState().getRawParameterValue ("14")->load(), 1.0f);
+
+    // Identify again from Bypass on: a report of the value put back ends the hold at once.
+    processor.identifyDevice();
+    blinker = QrvTest::internalsOf (processor).identifyBlinker();
+    host.heard.clear();
+    ASSERT_TRUE (QrvTest::pumpUntil ([&] {
+        report (0);
+        return ! blinker->isRunning();
+    }, 9000));
+    report (1);
+    report (0);
+    EXPECT_EQ (host.heard.count (bypassIndex), 1u);
+    EXPECT_FLOAT_EQ (processor.getValueTreeState().getRawParameterValue ("14")->load(), 0.0f);
+    processor.removeListener (&host);
+}
