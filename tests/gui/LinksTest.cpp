@@ -24,9 +24,11 @@
 #include "support/TemporaryHome.h"
 #include "support/WindowView.h"
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -34,11 +36,28 @@ using Kind = QrvTest::FakeXdgOpen::Kind;
 
 const juce::String makerSite (AboutUsContent::makerSiteUrl);
 
+
+// Children a link could have left. JUCE's X11 side asks /usr/bin/gsettings
+// for the desktop's scale factor and leaves it unreaped when it answers after
+// 200 ms (as on a loaded machine): that one is JUCE's, not a link's.
+std::vector<std::string> unreapedChildren()
+{
+    auto unreaped = QrvTest::unreapedChildren();
+    unreaped.erase (std::remove_if (unreaped.begin(), unreaped.end(),
+                                    [] (const std::string& child) {
+                                        return juce::String (child).fromFirstOccurrenceOf (" ", false, false)
+                                               == "gsettings";
+                                    }),
+                    unreaped.end());
+    return unreaped;
+}
+
 std::set<int> childPids()
 {
     std::set<int> pids;
     for (const auto& child : QrvTest::childProcesses())
-        pids.insert (child.pid);
+        if (child.name != "gsettings")
+            pids.insert (child.pid);
     return pids;
 }
 
@@ -204,7 +223,7 @@ TEST_F (Links, EachOpensThroughXdgOpenAndLeavesNoChild)
     }
     EXPECT_EQ (xdgOpen.calls(), expected);
     EXPECT_EQ (childPids(), before);
-    EXPECT_TRUE (QrvTest::unreapedChildren().empty());
+    EXPECT_EQ (unreapedChildren(), std::vector<std::string>());
     EXPECT_EQ (QrvTest::countViewableWindowsTitled (Gui::LinkOpener::webPageFailedTitle), 0);
     EXPECT_EQ (QrvTest::countViewableWindowsTitled (Gui::LinkOpener::folderFailedTitle), 0);
 }
@@ -236,7 +255,7 @@ TEST_P (LinksNothingOpens, NoticeShowsTheAddressToCopy)
     }
     EXPECT_EQ (xdgOpen.calls().size(), GetParam() == Kind::missing ? 0 : 8);
     EXPECT_EQ (childPids(), before);
-    EXPECT_TRUE (QrvTest::unreapedChildren().empty());
+    EXPECT_EQ (unreapedChildren(), std::vector<std::string>());
 
     actions()[1].click (*this);
     ASSERT_TRUE (QrvTest::pumpUntil ([&] { return panel().menu.links.getNotice() != nullptr; }, 10000));

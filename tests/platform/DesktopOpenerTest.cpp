@@ -13,6 +13,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -73,7 +74,7 @@ TEST (DesktopOpener, TellsHowXdgOpenEndedAndLeavesNoChild)
 
         EXPECT_EQ (xdgOpen.calls(), c.runs ? juce::StringArray (target) : juce::StringArray());
         EXPECT_EQ (childPids(), before);
-        EXPECT_TRUE (QrvTest::unreapedChildren().empty());
+        EXPECT_EQ (QrvTest::unreapedChildren(), std::vector<std::string>());
     }
     EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("injected").exists());
 }
@@ -93,7 +94,7 @@ TEST (DesktopOpener, OwnerGoneBeforeTheOpenerEndsLeavesNothingBehind)
     ASSERT_TRUE (QrvTest::waitUntil ([&] { return xdgOpen.calls().size() == 1; }, 5000));
     QrvTest::waitUntil ([] { return false; }, 2500, 100); // past the opener's end
     EXPECT_EQ (childPids(), before);
-    EXPECT_TRUE (QrvTest::unreapedChildren().empty());
+    EXPECT_EQ (QrvTest::unreapedChildren(), std::vector<std::string>());
 }
 
 // A folder that is not there opens nothing: the shell says so on Windows,
@@ -106,5 +107,5 @@ TEST (DesktopOpener, FolderThatIsNotThereIsNotOpened)
 
     DesktopOpener opener (missing.getFullPathName());
     EXPECT_EQ (nameOf (outcomeOf (opener, 10000)), nameOf (DesktopOpener::Outcome::failed));
-    EXPECT_TRUE (QrvTest::unreapedChildren().empty());
+    EXPECT_EQ (QrvTest::unreapedChildren(), std::vector<std::string>());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 namespace QrvTest
@@ -11,10 +12,12 @@ struct ChildProcess
 {
     int pid = 0;
     char state = '?';
+    std::string name;
 };
 
 std::vector<ChildProcess> childProcesses();
 
-// The children that ended and that this process never reaped.
-std::vector<int> unreapedChildren();
+// The children that ended and that this process never reaped, as
+// "pid name" for a readable failure.
+std::vector<std::string> unreapedChildren();
 } // namespace QrvTest

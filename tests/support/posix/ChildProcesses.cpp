@@ -28,26 +28,27 @@ std::vector<ChildProcess> childProcesses()
         std::string line;
         if (! std::getline (stat, line))
             continue; // gone meanwhile
+        const auto nameStart = line.find ('(');
         const auto nameEnd = line.rfind (')');
-        if (nameEnd == std::string::npos)
+        if (nameStart == std::string::npos || nameEnd == std::string::npos || nameEnd < nameStart)
             continue;
 
         std::istringstream rest (line.substr (nameEnd + 1));
         char state = '?';
         int parent = 0;
         if (rest >> state >> parent && parent == self)
-            children.push_back ({ std::stoi (entry->d_name), state });
+            children.push_back ({ std::stoi (entry->d_name), state, line.substr (nameStart + 1, nameEnd - nameStart - 1) });
     }
     ::closedir (proc);
     return children;
 }
 
-std::vector<int> unreapedChildren()
+std::vector<std::string> unreapedChildren()
 {
-    std::vector<int> unreaped;
+    std::vector<std::string> unreaped;
     for (const auto& child : childProcesses())
         if (child.state == 'Z')
-            unreaped.push_back (child.pid);
+            unreaped.push_back (std::to_string (child.pid) + " " + child.name);
     return unreaped;
 }
 } // namespace QrvTest

@@ -1,5 +1,7 @@
 #include "support/ChildProcesses.h"
 
+#include <juce_core/juce_core.h>
+
 #include <windows.h>
 #include <tlhelp32.h>
 
@@ -17,12 +19,12 @@ std::vector<ChildProcess> childProcesses()
     entry.dwSize = sizeof (entry);
     for (auto found = ::Process32FirstW (snapshot, &entry); found; found = ::Process32NextW (snapshot, &entry))
         if (entry.th32ParentProcessID == self)
-            children.push_back ({ (int) entry.th32ProcessID, 'R' });
+            children.push_back ({ (int) entry.th32ProcessID, 'R', juce::String (entry.szExeFile).toStdString() });
     ::CloseHandle (snapshot);
     return children;
 }
 
-std::vector<int> unreapedChildren()
+std::vector<std::string> unreapedChildren()
 {
     return {}; // Windows frees an ended process's entry by itself
 }
