@@ -74,21 +74,26 @@ target_include_directories(qrv_test_support PUBLIC "${PROJECT_SOURCE_DIR}/tools/
 set(QRV_WINDOWS_EXCLUDED_service
     "PresetFolder.NoUsableDocumentsFolderMeansTheHomeFolder:PresetStore.ListHoldsPresetFilesInNaturalOrder:PresetStore.LinkToAPresetFileIsListedAndLoads")
 
-# gui: xdg-open is Linux's folder opener (Windows opens a folder through its
-# shell); the save dialog is Windows' own file dialog there, no JUCE window
-# the test can type into; JUCE's Windows side names a typeface made from font
-# data by its full name (family and weight), so the three weights don't
-# share one name.
+# gui: xdg-open is Linux's folder and link opener (Windows opens them through
+# its shell, which under wine hands a web address to this machine's own
+# browser through winebrowser: the link cases that open or fail through
+# xdg-open stay on Linux; the folder that is gone runs on both); the save
+# dialog is Windows' own file dialog there, no JUCE window the test can type
+# into; JUCE's Windows side names a typeface made from font data by its full
+# name (family and weight), so the three weights don't share one name.
 set(QRV_WINDOWS_EXCLUDED_gui
-    "PresetPanelFolder.OpensTheFolderWithXdgOpenWhateverItsName:Things/VLMEditorKeepsWhatIsOpen.WhenTheUnitIsReleased/SaveDialog:Fonts.ThreeWeightsOfOneFamilyAtHeight14")
+    "PresetPanelFolder.OpensTheFolderWithXdgOpenWhateverItsName:Links.EachOpensThroughXdgOpenAndLeavesNoChild:Links.UnitPageOnlyForAWellFormedAddress:Openers/LinksNothingOpens.*:Things/VLMEditorKeepsWhatIsOpen.WhenTheUnitIsReleased/SaveDialog:Fonts.ThreeWeightsOfOneFamilyAtHeight14")
 # link: under wine a UDP test peer bound to 127.0.0.2 sends from 127.0.0.1
 # (seen with wine 8), so the cases of a second sender's address can't be
 # played there.
 set(QRV_WINDOWS_EXCLUDED_link
     "UDPReceiverTest.AnotherUnitOnTheSamePortKeepsTheSubscription:UDPReceiverTest.DatagramFromAnotherAddressIsIgnored:UdpStreamHubTest.SenderAddressIsReportedForEachSender")
 # platform: under wine the test peer's reset (a close with linger 0 and the
-# request unread) reaches the reader as an orderly close.
-set(QRV_WINDOWS_EXCLUDED_platform "TcpConnection.AnAnswerBeforeAResetIsKept")
+# request unread) reaches the reader as an orderly close; xdg-open and the
+# processes it leaves behind are Linux's (Windows' shell opens at once and
+# leaves no process to wait for).
+set(QRV_WINDOWS_EXCLUDED_platform
+    "TcpConnection.AnAnswerBeforeAResetIsKept:DesktopOpener.TellsHowXdgOpenEndedAndLeavesNoChild:DesktopOpener.OwnerGoneBeforeTheOpenerEndsLeavesNothingBehind")
 
 # One program per folder, from the same sources as the Linux build's.
 foreach(folder IN ITEMS core gui link modules platform service system)

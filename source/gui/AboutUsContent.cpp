@@ -15,7 +15,7 @@ juce::String withoutScheme (const juce::String& url)
 AboutUsContent::AboutUsContent (const juce::String& serialNumber, const juce::String& versionText,
                                 const juce::String& serialLabel)
     : closeButton (std::make_unique<juce::TextButton> ("new button")),
-      link (std::make_unique<juce::HyperlinkButton>()),
+      link (std::make_unique<Gui::WebLinkButton>()),
       versionLine ("Version: " + versionText),
       serialLine (serialLabel + serialNumber)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/WebLinkButton.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -25,7 +27,7 @@ private:
     void buttonClicked (juce::Button*) override;
 
     std::unique_ptr<juce::TextButton> closeButton;
-    std::unique_ptr<juce::HyperlinkButton> link;
+    std::unique_ptr<Gui::WebLinkButton> link;
     juce::String versionLine;
     juce::String serialLine;
     juce::Image logo;

@@ -7,7 +7,6 @@
 #include "gui/AboutUsContent.h"
 #include "gui/InfoWindow.h"
 #include "gui/VLMEditor.h"
-#include "platform/Ipv4Address.h"
 
 namespace
 {
@@ -31,6 +30,7 @@ void EditorMenu::closeOwnWindows()
     for (auto& question : identifyQuestions)
         delete question.getComponent();
     identifyQuestions.clear();
+    links.closeNotice();
 }
 
 //==============================================================================
@@ -76,16 +76,11 @@ void EditorMenu::handleResult (int itemId)
             editor.showInfoWindow ("IP Address", editor.apvts.state[QRV::DEVICE_IP].toString());
             return;
         case websiteItem:
-        {
-            // The address goes to the desktop's URL opener: only a plain dotted IPv4 address.
-            const auto address = editor.deviceIpValue.toString();
-            std::uint32_t parsed = 0;
-            if (address.isNotEmpty() && QRV::Platform::Ipv4Address::parse (address.toStdString(), parsed))
-                juce::URL ("http://" + address).launchInDefaultBrowser();
+            // Nothing without an address; only a plain dotted IPv4 address is opened.
+            links.openUnitPage (editor.deviceIpValue.toString());
             return;
-        }
         case updatesItem:
-            juce::URL (AboutUsContent::makerSiteUrl).launchInDefaultBrowser();
+            links.openWebPage (AboutUsContent::makerSiteUrl);
             return;
         case settingsItem:
             openSettingsWindow();

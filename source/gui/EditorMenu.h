@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/LinkOpener.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -53,6 +55,10 @@ public:
     // they must not outlive the editor (and with it, perhaps, the library).
     juce::Component::SafePointer<juce::AlertWindow> addressDialog;
     juce::Array<juce::Component::SafePointer<InfoWindow>> identifyQuestions;
+
+    // Opens the unit's page and the maker's site; its notice (nothing
+    // opened them) closes with the editor too.
+    Gui::LinkOpener links;
 
 private:
     void chooseDevice (int index);

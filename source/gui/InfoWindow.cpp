@@ -15,6 +15,12 @@ InfoWindow::InfoWindow (const juce::String& title, const juce::String& message, 
     toFront (true);
 }
 
+void InfoWindow::showSelectableText (const juce::String& text)
+{
+    if (auto* content = dynamic_cast<InfoWindowContent*> (getContentComponent()))
+        content->setSelectableText (text);
+}
+
 void InfoWindow::closeButtonPressed()
 {
     deliver (false);

@@ -15,6 +15,9 @@ public:
 
     void closeButtonPressed() override;
 
+    // Adds text below the message that the user can select and copy.
+    void showSelectableText (const juce::String& text);
+
     static constexpr juce::uint32 backgroundColour = 0xff30514c;
 
 private:

@@ -24,6 +24,36 @@ void InfoWindowContent::addButton (juce::TextButton& button, const juce::String&
     addAndMakeVisible (button);
 }
 
+namespace
+{
+constexpr int selectableTextHeight = 26;
+constexpr int selectableTextGap = 8;
+} // namespace
+
+void InfoWindowContent::setSelectableText (const juce::String& text)
+{
+    if (selectableText == nullptr)
+    {
+        selectableText = std::make_unique<juce::TextEditor> ("selectable");
+        selectableText->setReadOnly (true);
+        selectableText->setCaretVisible (true);
+        selectableText->setScrollbarsShown (false);
+        selectableText->setPopupMenuEnabled (true);
+        addAndMakeVisible (*selectableText);
+    }
+    selectableText->setText (text, false);
+    selectableText->moveCaretToTop (false);
+    resized();
+    repaint();
+}
+
+// Above the buttons, and above the selectable text when there is one.
+juce::Rectangle<int> InfoWindowContent::messageArea() const
+{
+    const int reserved = selectableText != nullptr ? selectableTextHeight + selectableTextGap : 0;
+    return { 24, 28, getWidth() - 48, getHeight() - 96 - reserved };
+}
+
 void InfoWindowContent::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (InfoWindow::backgroundColour));
@@ -32,7 +62,7 @@ void InfoWindowContent::paint (juce::Graphics& g)
 
     // JUCE lays out text with line breaks whatever the line limit: the clip
     // keeps a long message off the buttons.
-    const juce::Rectangle<int> area (24, 28, getWidth() - 48, getHeight() - 96);
+    const auto area = messageArea();
     g.reduceClipRegion (area);
     g.drawFittedText (message, area, juce::Justification::centredTop, 6, 1.0f);
 }
@@ -41,6 +71,9 @@ void InfoWindowContent::resized()
 {
     const int w = getWidth();
     const int h = getHeight();
+    if (selectableText != nullptr)
+        selectableText->setBounds (24, h - 68 - selectableTextHeight, w - 48, selectableTextHeight);
+
     if (abortButton != nullptr)
     {
         abortButton->setBounds (w / 2 - 82, h - 44, 78, 24);

@@ -18,12 +18,20 @@ public:
 
     const juce::String& getMessage() const noexcept { return message; }
 
+    // Text the user may want to take elsewhere (an address that could not be
+    // opened): shown below the message in a read-only field, where it can be
+    // selected and copied.
+    void setSelectableText (const juce::String& text);
+    juce::TextEditor* getSelectableText() const noexcept { return selectableText.get(); }
+
 private:
     void buttonClicked (juce::Button*) override;
     void addButton (juce::TextButton& button, const juce::String& text);
+    juce::Rectangle<int> messageArea() const;
 
     std::unique_ptr<juce::TextButton> okButton;
     std::unique_ptr<juce::TextButton> abortButton;
+    std::unique_ptr<juce::TextEditor> selectableText;
     juce::String message;
     std::function<void (bool)> answer;
 

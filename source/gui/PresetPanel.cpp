@@ -3,8 +3,6 @@
 #include "gui/Palette.h"
 #include "service/PresetManager.h"
 
-#include "platform/FolderOpener.h"
-
 #include <vector>
 
 namespace Gui
@@ -45,7 +43,8 @@ void PresetPanel::RefreshingComboBox::showPopup()
     juce::ComboBox::showPopup();
 }
 
-PresetPanel::PresetPanel (Service::PresetManager& presets) : presetManager (presets), revealFolder (QRV::Platform::FolderOpener::open)
+PresetPanel::PresetPanel (Service::PresetManager& presets)
+    : presetManager (presets), revealFolder ([this] (const juce::File& folder) { folderOpener.openFolder (folder); })
 {
     for (auto* button : { &saveButton, &deleteButton, &previousButton, &nextButton })
     {

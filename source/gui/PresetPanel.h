@@ -2,6 +2,7 @@
 
 #include "gui/HamburgerButton.h"
 #include "gui/InfoWindow.h"
+#include "gui/LinkOpener.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -53,8 +54,15 @@ public:
     const juce::StringArray& getPresetNames() const noexcept { return presetNames; }
 
     // True while the user has the save dialog, the preset list or one of the
-    // panel's notices open.
-    bool isInUse() const noexcept { return saveDialogOpen || presetList.isPopupActive() || notice != nullptr; }
+    // panel's notices open, or the folder is still being opened.
+    bool isInUse() const noexcept
+    {
+        return saveDialogOpen || presetList.isPopupActive() || notice != nullptr || folderOpener.isBusy()
+               || folderOpener.getNotice() != nullptr;
+    }
+
+    // Opens the presets folder; says so when nothing could.
+    const LinkOpener& getFolderOpener() const noexcept { return folderOpener; }
 
     // The open notice (a load or save that went wrong), or nullptr.
     InfoWindow* getNotice() const noexcept { return notice.getComponent(); }
@@ -83,6 +91,7 @@ private:
     std::unique_ptr<juce::FileChooser> fileChooser;
     bool saveDialogOpen = false;
     juce::Component::SafePointer<InfoWindow> notice;
+    LinkOpener folderOpener;
 
     // The preset the arrows step from after a load that failed: the box
     // shows the preset in effect, the arrows move on past the one tried.
