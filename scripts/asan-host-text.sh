@@ -4,7 +4,8 @@
 # in a build folder of their own, and runs the program in a network namespace
 # of its own (scripts/in-netns.sh): a text a host hands in that makes a
 # plug-in read or write memory it doesn't own fails the run. Only these
-# targets are built; the artwork comes from the Linux build's generator.
+# targets are built, our sources as one unity file per folder; the artwork
+# comes from the Linux build's generator.
 # scripts/test.sh runs it after the Linux build.
 #
 #   scripts/asan-host-text.sh [gtest arguments...]
@@ -30,6 +31,7 @@ cmake -S "$root" -B "$asan_build" -G Ninja \
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
     -DQRV_SANITIZE=address \
+    -DQRV_UNITY_SOURCES=ON \
     -DQRV_BUILD_TOOLS=OFF \
     -DQRV_ASSET_GENERATOR="$generator" >"$asan_build.configure.log" 2>&1 \
     || { cat "$asan_build.configure.log"; exit 1; }
