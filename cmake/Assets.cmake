@@ -12,10 +12,11 @@ endforeach()
 # The artwork's lettering: semibold for names and numbers, medium for captions.
 set(QRV_ARTWORK_TYPEFACES "${QRV_UI_TYPEFACE_SEMIBOLD}" "${QRV_UI_TYPEFACE_MEDIUM}")
 
-if(CMAKE_CROSSCOMPILING)
+set(QRV_ASSET_GENERATOR "" CACHE FILEPATH "The native build's qrv-asset-generator")
+if(CMAKE_CROSSCOMPILING OR QRV_ASSET_GENERATOR)
     # The generator runs on this machine: a cross build takes the one the
-    # native build made (scripts/build-windows.sh builds it first).
-    set(QRV_ASSET_GENERATOR "" CACHE FILEPATH "The native build's qrv-asset-generator")
+    # native build made (scripts/build-windows.sh builds it first), and so
+    # may a second native build (the sanitizer build of scripts/asan-host-text.sh).
     if(NOT EXISTS "${QRV_ASSET_GENERATOR}")
         message(FATAL_ERROR "A cross build needs QRV_ASSET_GENERATOR: the native build's qrv-asset-generator")
     endif()

@@ -37,6 +37,27 @@ endif()
 file(GLOB QRV_PLATFORM_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/source/platform/${QRV_PLATFORM_SIDE}/*.cpp")
 target_sources(Velmorav2 PRIVATE ${QRV_SOURCES} ${QRV_PLATFORM_SOURCES})
 
+# A build made once more for a check (the sanitizer build of
+# scripts/asan-host-text.sh) compiles our sources as one unity file per
+# folder: parsing JUCE's headers is most of each source's time. The few
+# files whose file-local names clash with another's of their folder compile
+# on their own; a new clash shows there as a redefinition error.
+option(QRV_UNITY_SOURCES "Compile our sources as one unity file per folder" OFF)
+if(QRV_UNITY_SOURCES)
+    set(QRV_UNITY_ON_THEIR_OWN
+        "${PROJECT_SOURCE_DIR}/source/gui/HamburgerButton.cpp"
+        "${PROJECT_SOURCE_DIR}/source/gui/VLMEditor.cpp")
+    foreach(source IN LISTS QRV_SOURCES QRV_PLATFORM_SOURCES)
+        if(NOT source IN_LIST QRV_UNITY_ON_THEIR_OWN)
+            get_filename_component(folder "${source}" DIRECTORY)
+            file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}" "${folder}")
+            string(MAKE_C_IDENTIFIER "${folder}" group)
+            set_source_files_properties("${source}" PROPERTIES UNITY_GROUP "${group}")
+        endif()
+    endforeach()
+    set_target_properties(Velmorav2 PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+endif()
+
 target_include_directories(Velmorav2 PUBLIC
     "${PROJECT_SOURCE_DIR}/source"
     "${PROJECT_SOURCE_DIR}/modules")
@@ -82,4 +103,23 @@ target_sources(Velmorav2_Standalone PRIVATE "${PROJECT_SOURCE_DIR}/formats/stand
 
 # VST2 hosts look for Velmorav2.so (Velmorav2.dll), not libVelmorav2.so.
 set_target_properties(Velmorav2_VST PROPERTIES PREFIX "")
-target_sources(Velmorav2_VST PRIVATE "${PROJECT_SOURCE_DIR}/formats/vst2/Vst2InterfaceCheck.cpp")
+target_sources(Velmorav2_VST PRIVATE
+    "${PROJECT_SOURCE_DIR}/formats/vst2/Vst2InterfaceCheck.cpp"
+    "${PROJECT_SOURCE_DIR}/formats/vst2/Vst2HostText.cpp"
+    "${PROJECT_SOURCE_DIR}/formats/vst2/Vst2Entry.cpp")
+# The host calls our entry point (formats/vst2/Vst2Entry.cpp), which puts the
+# host-text check in front of JUCE's dispatcher: JUCE's own is renamed.
+get_target_property(QRV_VST2_WRAPPER_SOURCES juce_audio_plugin_client_VST INTERFACE_SOURCES)
+list(FILTER QRV_VST2_WRAPPER_SOURCES INCLUDE REGEX "/juce_audio_plugin_client_VST2\\.cpp$")
+if(NOT QRV_VST2_WRAPPER_SOURCES)
+    message(FATAL_ERROR "JUCE's VST2 wrapper source was not found; the host-text check would be left out")
+endif()
+set_source_files_properties(${QRV_VST2_WRAPPER_SOURCES} TARGET_DIRECTORY Velmorav2_VST
+    PROPERTIES COMPILE_DEFINITIONS VSTPluginMain=qrvJuceVstPluginMain)
+# Only our entry point leaves the binary: JUCE's renamed one, and the old
+# "main" entry that calls it, would go round the check. (On Windows JUCE's
+# renamed one stays exported under its new name, which no host looks for.)
+if(NOT WIN32)
+    target_link_options(Velmorav2_VST PRIVATE "-Wl,--version-script=${PROJECT_SOURCE_DIR}/formats/vst2/exports.map")
+    set_target_properties(Velmorav2_VST PROPERTIES LINK_DEPENDS "${PROJECT_SOURCE_DIR}/formats/vst2/exports.map")
+endif()

@@ -104,3 +104,5 @@ endif()
 
 # The CLAP adapter's tests live with it.
 include("${PROJECT_SOURCE_DIR}/cmake/ClapTests.cmake" OPTIONAL)
+# Host texts handed to the built CLAP and VST2 (tests/hosttext).
+include("${PROJECT_SOURCE_DIR}/cmake/HostTextTests.cmake")

@@ -173,6 +173,9 @@ add_test(NAME windows.qrv_windows_clap_host_tests
     COMMAND "${QRV_WINE_RUN}" "${QRV_WINE_ROOT}" clap "$<TARGET_FILE:qrv_windows_clap_host_tests>")
 set_tests_properties(windows.qrv_windows_clap_host_tests PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 600)
 
+# Host texts handed to the Windows CLAP and VST2 (tests/hosttext).
+include("${PROJECT_SOURCE_DIR}/cmake/HostTextTests.cmake")
+
 if(TARGET qrv_clap_adapter)
     add_executable(qrv_windows_clap_adapter_tests "${QRV_CLAP_TEST_DIR}/ClapAdapterTest.cpp")
     qrv_add_shared_code_user(qrv_windows_clap_adapter_tests)

@@ -45,6 +45,20 @@ if [ "$fuzz_seconds" != 0 ]; then
     fi
     echo "fuzz: $(( $(date +%s) - fuzz_start )) s"
 fi
+# The texts a host hands in, handed to the CLAP and VST2 plug-ins built once
+# more with AddressSanitizer (build-asan): a bad access, or a build that
+# fails, fails the run. QRV_ASAN=0 leaves it out.
+if [ "${QRV_ASAN:-1}" != 0 ]; then
+    asan_start=$(date +%s)
+    asan_log="$build/asan-host-text.log"
+    if bash "$root/scripts/asan-host-text.sh" >"$asan_log" 2>&1; then
+        grep -E "^asan: |^\[  PASSED  \]" "$asan_log" || true
+    else
+        status=1
+        echo "asan: FAILED (the whole output: $asan_log)"; tail -n 80 "$asan_log"
+    fi
+    echo "asan host text: $(( $(date +%s) - asan_start )) s"
+fi
 # Under wine, in a namespace of their own, with a display for the window cases.
 if [ "$windows" != 0 ]; then
     windows_tests_start=$(date +%s)

@@ -1,6 +1,7 @@
 #include "ClapParameterBridge.h"
 
 #include "ClapParameterId.h"
+#include "base/Utf8Text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -173,7 +174,9 @@ bool ClapParameterBridge::textToValue (clap_id id, const char* text, double& val
     if (entry == nullptr || text == nullptr)
         return false;
 
-    const auto typed = juce::String::fromUTF8 (text).trim();
+    // The host's text is a C string of any bytes: JUCE's own UTF-8 reading
+    // trusts it and runs past its buffer on an overlong or cut-off sequence.
+    const auto typed = Utf8Text::decodeUpToNul (text, maxTextBytes).trim();
     if (entry->parameter != nullptr)
     {
         value = toPlain (*entry, entry->parameter->getValueForText (typed));

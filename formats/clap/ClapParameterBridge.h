@@ -29,6 +29,9 @@ public:
     static constexpr const char* hostBypassParameterId = "qrv_host_bypass";
     static constexpr const char* hostBypassName = "Host Bypass";
     static constexpr size_t editQueueCapacity = 1024;
+    // The most of a host's text that text_to_value reads; a value's text is
+    // a few dozen bytes.
+    static constexpr size_t maxTextBytes = 1024;
 
     ClapParameterBridge (juce::AudioProcessor& processor, const HostExtensions& host);
     ~ClapParameterBridge() override;

@@ -1,5 +1,6 @@
 #include "StandaloneApp.h"
 
+#include "core/SessionState.h"
 #include "gui/WrappedVLMEditor.h"
 #include "platform/QuitSignals.h"
 
@@ -96,13 +97,15 @@ void StandaloneApp::checkSettingsFile()
 }
 
 // As JUCE's window stores it: its own base-64 form of the processor's state
-// blob, whose XML root is the state tree's type.
+// blob, whose XML root is the state tree's type. Read as the processor reads
+// a blob: JUCE's getXmlFromBinary trusts the text's UTF-8 and runs past its
+// buffer on an overlong or cut-off sequence.
 bool StandaloneApp::readsAsSession (const juce::String& text)
 {
     juce::MemoryBlock blob;
     if (! blob.fromBase64Encoding (text) || blob.getSize() == 0)
         return false;
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+    const auto xml = SessionState::xmlFromBlob (blob.getData(), (int) blob.getSize());
     return xml != nullptr && xml->getTagName().equalsIgnoreCase ("VELMOR");
 }
 

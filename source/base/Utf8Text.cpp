@@ -1,5 +1,6 @@
 #include "base/Utf8Text.h"
 
+#include <cstring>
 #include <string>
 
 namespace QRV
@@ -72,5 +73,14 @@ juce::String Utf8Text::decode (const char* bytes, std::size_t size)
     }
     // Valid throughout now, and NUL-terminated by std::string.
     return juce::String (juce::CharPointer_UTF8 (clean.c_str()));
+}
+
+juce::String Utf8Text::decodeUpToNul (const char* text, std::size_t maxBytes)
+{
+    if (text == nullptr)
+        return {};
+
+    const auto* nul = static_cast<const char*> (std::memchr (text, 0, maxBytes));
+    return decode (text, nul != nullptr ? static_cast<std::size_t> (nul - text) : maxBytes);
 }
 } // namespace QRV

@@ -8,6 +8,8 @@
 #   the program starts from its defaults, prints one
 #   "notice:" line and shows a message window saying so, and saves a good file
 #   at the end.
+# - A saved session whose text is no UTF-8 reads (replacement characters) and
+#   is the session: no crash, no notice.
 # - A settings folder that can't be made is told at start (line and window)
 #   and again at the end, and the exit status is not 0.
 # Needs an X display (scripts/with-xvfb.sh).
@@ -85,6 +87,37 @@ make_damage() {
         bad-session) sed 's/name="filterState" val="[^"]*"/name="filterState" val="40.AAAAbbbbCCCCddddEEEE"/' "$work/good.settings" ;;
     esac
 }
+
+# A good file whose saved session holds text that is no UTF-8 (overlong
+# forms, cut-off sequences, Latin-1), in JUCE's own base-64 form of the
+# state blob: it reads, with replacement characters, and is the session.
+odd_session() {
+    python3 - "$work/good.settings" <<'PY'
+import re, struct, sys
+odd = b"\xc1\xa4" * 2000 + b"5\xb5s" * 500 + b"\xe0\x80\xaf\xed\xa0\x80\xe2\x82"
+xml = b'<?xml version="1.0" encoding="UTF-8"?>\n<VELMOR NOTE="' + odd + b'"><PARAM id="0" value="12.0"/></VELMOR>'
+blob = b"VC2!" + struct.pack("<I", len(xml)) + xml + b"\0"
+table = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+bits = int.from_bytes(blob, "little")
+text = "%d." % len(blob) + "".join(table[(bits >> (6 * i)) & 63] for i in range((len(blob) * 8 + 5) // 6))
+good = open(sys.argv[1]).read()
+sys.stdout.write(re.sub(r'name="filterState" val="[^"]*"', 'name="filterState" val="%s"' % text, good))
+PY
+}
+
+echo "== the saved session holds text that is no UTF-8"
+rm -rf "$HOME/.config" "$XDG_CONFIG_DIRS"
+mkdir -p "$HOME/.config"
+odd_session >"$settings"
+start
+where="$(position)"
+check "the file's window position is in effect (at $where)" "[ '$where' = '0,0' ]"
+check "no notice" "! grep -q '^notice: ' '$log'"
+end
+check "exit status 0" "[ $status -eq 0 ]"
+check "nothing kept aside" "[ ! -e '$settings.damaged' ]"
+check "a good settings file saved at the end" "grep -q 'name=\"filterState\" val=\"[^\"]' '$settings'"
+[ "$fail" -eq 0 ] || cat "$log"
 
 for damage in half random empty not-xml bad-session; do
     echo "== the settings file: $damage"
