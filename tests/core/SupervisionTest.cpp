@@ -8,6 +8,7 @@
 #include "support/PluginProcessorTestAccess.h"
 #include "support/MessageLoop.h"
 #include "support/FileSizeLimit.h"
+#include "support/FullDisk.h"
 
 #include <cmath>
 #include <limits>
@@ -461,4 +462,30 @@ TEST (StateBlob, DeviceSettingsFileCutShortKeepsTheLastGoodOne)
     processor.getStateInformation (blob);
     EXPECT_TRUE (file.loadFileAsString().contains ("SERIAL39"));
     folder.deleteRecursively();
+}
+
+TEST (StateBlob, DeviceSettingsFileOnAFullDiskKeepsTheLastGoodOne)
+{
+    const auto folder = juce::File::createTempFile ("settings");
+    PluginProcessor processor;
+    auto& state = processor.getValueTreeState().state;
+    state.setProperty (QRV::APPDATA_PATH, folder.getFullPathName(), nullptr);
+    const auto held = QrvTest::runOnSmallDisk (folder, [&] (const juce::File& disk) {
+        const auto file = disk.getChildFile ("device_settings.xml");
+        auto list = state.getChildWithName (QRV::DEVICE_IP_LIST);
+        list.appendChild (listEntry ("10.0.0.1", "S1"), nullptr);
+        juce::MemoryBlock blob;
+        processor.getStateInformation (blob);
+        const auto good = file.loadFileAsString();
+        QrvTest::fillUp (disk);
+        for (int i = 2; i < 40; ++i)
+            list.appendChild (listEntry ("10.0.0." + juce::String (i), "SERIAL" + juce::String (i)), nullptr);
+        processor.getStateInformation (blob);
+        return good.contains ("S1") && file.loadFileAsString() == good && blob.getSize() > 9
+               && disk.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 2; // and the filler
+    });
+    folder.deleteRecursively();
+    if (! held.has_value())
+        GTEST_SKIP() << "no small file system to fill here (needs root and mount namespaces; Windows has none)";
+    EXPECT_TRUE (*held);
 }

@@ -6,6 +6,7 @@
 
 #include "support/FileSizeLimit.h"
 #include "support/KilledWrite.h"
+#include "support/FullDisk.h"
 #include "support/FileSystemLinks.h"
 #include "support/TemporaryHome.h"
 
@@ -17,6 +18,8 @@
 #include "service/PresetManager.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -1378,4 +1381,32 @@ TEST_F (PresetStore, LeftoversOfInterruptedSavesAreNotListed)
     EXPECT_TRUE (young.existsAsFile()) << "may still be written by another instance";
     EXPECT_FALSE (old.exists());
     EXPECT_TRUE (presetFile ("Lead_temp3f9a1c.fxb").existsAsFile()) << "a file of the user's is never removed";
+}
+
+// A save on a full disk fails with the system's reason, leaves the old
+// preset byte for byte and leaves nothing else behind.
+TEST_F (PresetStore, SaveOnAFullDiskKeepsTheOldPresetAndSaysWhy)
+{
+    auto& zero = *processor->getValueTreeState().getParameter ("0");
+    const auto held = QrvTest::runOnSmallDisk (presets->presetsDirectory, [&] (const juce::File& folder) {
+        zero.setValueNotifyingHost (zero.convertTo0to1 (10.0f));
+        if (! presets->savePreset ("Lead").result.wasOk())
+            return false;
+        const auto good = readBytes (presetFile ("Lead.fxb"));
+        QrvTest::fillUp (folder);
+        zero.setValueNotifyingHost (zero.convertTo0to1 (20.0f));
+
+        const auto replaced = presets->savePreset ("Lead");
+        const auto added = presets->savePreset ("New");
+        const auto reason = juce::String (std::strerror (ENOSPC)) + ").";
+        return replaced.result.failed() && replaced.result.getErrorMessage().endsWith (reason)
+               && added.result.failed() && added.result.getErrorMessage().endsWith (reason)
+               && readBytes (presetFile ("Lead.fxb")) == good
+               && folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 2 // and the filler
+               && presets->getAllPresets() == juce::StringArray ("Lead") && presets->getCurrentPresetName() == "Lead"
+               && presets->loadPreset ("Lead") && parameter ("0") == 10.0f;
+    });
+    if (! held.has_value())
+        GTEST_SKIP() << "no small file system to fill here (needs root and mount namespaces; Windows has none)";
+    EXPECT_TRUE (*held);
 }

@@ -8,6 +8,7 @@
 
 #include "service/SettingsFile.h"
 #include "support/FileSizeLimit.h"
+#include "support/FullDisk.h"
 #include "support/MessageLoop.h"
 
 namespace
@@ -168,4 +169,27 @@ TEST (SettingsFile, CheckingThatItCanBeSavedLeavesAGoodFileAlone)
     const auto blocker = scratch.folder.getChildFile ("blocker");
     ASSERT_TRUE (blocker.replaceWithText ("x"));
     EXPECT_TRUE (Service::SettingsFile (blocker.getChildFile ("Test.settings"), xmlOptions()).canBeSaved().failed());
+}
+
+TEST (SettingsFile, SaveOnAFullDiskKeepsTheGoodFileAndSaysWhy)
+{
+    ScratchFolder scratch;
+    const auto held = QrvTest::runOnSmallDisk (scratch.folder, [] (const juce::File& disk) {
+        const auto file = disk.getChildFile ("Test.settings");
+        const auto good = goodFile (file);
+        QrvTest::fillUp (disk);
+        juce::Result saved = juce::Result::ok();
+        {
+            Service::SettingsFile settings (file, xmlOptions());
+            settings.setValue ("filterState", juce::String::repeatedString ("longer session ", 100));
+            saved = settings.save();
+        }
+        const Service::SettingsFile again (file, xmlOptions());
+        return saved.failed() && saved.getErrorMessage() == juce::String (std::strerror (ENOSPC))
+               && bytesOf (file) == good && filesIn (disk) == 2
+               && again.getValue ("filterState") == juce::String::repeatedString ("session", 40);
+    });
+    if (! held.has_value())
+        GTEST_SKIP() << "no small file system to fill here (needs root and mount namespaces; Windows has none)";
+    EXPECT_TRUE (*held);
 }
