@@ -13,12 +13,12 @@ namespace
     constexpr const char* valueAttribute = "val";
 } // namespace
 
-SettingsFile::SettingsFile (const juce::File& file, const Options& options)
-    : juce::PropertiesFile (file, options),
-      millisecondsBeforeSaving (options.millisecondsBeforeSaving),
-      doNotSave (options.doNotSave)
+SettingsFile::SettingsFile (const juce::File& settingsFile, const Options& storage)
+    : juce::PropertiesFile (settingsFile, storage),
+      millisecondsBeforeSaving (storage.millisecondsBeforeSaving),
+      doNotSave (storage.doNotSave)
 {
-    jassert (options.storageFormat == storeAsXML);
+    jassert (storage.storageFormat == storeAsXML);
 }
 
 SettingsFile::~SettingsFile()
@@ -60,17 +60,17 @@ juce::MemoryBlock SettingsFile::toBytes()
 {
     const juce::ScopedLock sl (getLock());
     juce::XmlElement document (fileTag);
-    const auto& properties = getAllProperties();
+    const auto& values = getAllProperties();
 
-    for (int i = 0; i < properties.size(); ++i)
+    for (int i = 0; i < values.size(); ++i)
     {
         auto* element = document.createNewChildElement (valueTag);
-        element->setAttribute (nameAttribute, properties.getAllKeys()[i]);
+        element->setAttribute (nameAttribute, values.getAllKeys()[i]);
 
-        if (auto child = juce::parseXML (properties.getAllValues()[i]))
+        if (auto child = juce::parseXML (values.getAllValues()[i]))
             element->addChildElement (child.release());
         else
-            element->setAttribute (valueAttribute, properties.getAllValues()[i]);
+            element->setAttribute (valueAttribute, values.getAllValues()[i]);
     }
 
     juce::MemoryOutputStream text;

@@ -448,7 +448,7 @@ TEST (StateBlob, DeviceSettingsFileCutShortKeepsTheLastGoodOne)
     for (int i = 2; i < 40; ++i)
         list.appendChild (listEntry ("10.0.0." + juce::String (i), "SERIAL" + juce::String (i)), nullptr);
     {
-        const QrvTest::ScopedFileSizeLimit limit (good.getNumBytesAsUTF8() + 100);
+        const QrvTest::ScopedFileSizeLimit limit ((juce::int64) good.getNumBytesAsUTF8() + 100);
         if (! limit.isActive())
         {
             folder.deleteRecursively();

@@ -106,6 +106,22 @@ TEST (WholeFile, WriteKilledPartWayLeavesTheOldFileAndATemporaryName)
     EXPECT_EQ (leftover.getSize(), 1024);
 }
 
+// The rename over the target fails (a folder stands in its place): the
+// temporary file goes, and the folder stays as it was.
+TEST (WholeFile, FailedRenameRemovesTheTemporaryFile)
+{
+    Scratch scratch;
+    const auto folderInPlace = scratch.folder.getChildFile ("Lead.fxb");
+    ASSERT_TRUE (folderInPlace.createDirectory());
+    ASSERT_TRUE (folderInPlace.getChildFile ("inside").replaceWithText ("x"));
+
+    EXPECT_TRUE (WholeFile::replace (folderInPlace, filled (100, 'x')).failed());
+
+    EXPECT_TRUE (folderInPlace.isDirectory());
+    EXPECT_EQ (namesIn (scratch.folder), juce::StringArray ("Lead.fxb"));
+    EXPECT_EQ (namesIn (folderInPlace), juce::StringArray ("inside"));
+}
+
 TEST (WholeFile, ProbeTouchesNeitherTheFileNorTheFolder)
 {
     Scratch scratch;
