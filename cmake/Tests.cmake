@@ -87,8 +87,11 @@ add_test(NAME standalone_settings_files
     COMMAND "${PROJECT_SOURCE_DIR}/tests/hosts/standalone-settings.sh" "$<TARGET_FILE:Velmorav2_Standalone>")
 set_tests_properties(ardour_vst3_scanner ardour_vst2_scanner qtractor_vst2_scanner standalone_smoke
     PROPERTIES TIMEOUT 120 FIXTURES_REQUIRED qrv_machine_folders)
-# Seven runs of the program, each up to 20 s on a busy machine.
+# Eleven runs of the program, a few seconds each, up to 20 s on a busy machine.
 set_tests_properties(standalone_settings_files PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED qrv_machine_folders)
+add_test(NAME standalone_saves_cut_short
+    COMMAND "${PROJECT_SOURCE_DIR}/tests/hosts/standalone-cut-short.sh" "$<TARGET_FILE:Velmorav2_Standalone>")
+set_tests_properties(standalone_saves_cut_short PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED qrv_machine_folders)
 
 if(EXISTS "${PROJECT_SOURCE_DIR}/tests/simulated_unit")
     file(GLOB QRV_SIMUNIT_TEST_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/simulated_unit/*.cpp")

@@ -17,14 +17,23 @@ namespace QRV
 StandaloneApp::StandaloneApp()
 {
     // The settings file JUCE's own standalone application keeps.
-    juce::PropertiesFile::Options options;
-    options.applicationName = getApplicationName();
-    options.filenameSuffix = ".settings";
-    options.osxLibrarySubFolder = "Application Support";
+    storageOptions.applicationName = getApplicationName();
+    storageOptions.filenameSuffix = ".settings";
+    storageOptions.osxLibrarySubFolder = "Application Support";
 #if JUCE_LINUX || JUCE_BSD
-    options.folderName = "~/.config";
+    storageOptions.folderName = "~/.config";
 #endif
-    appProperties.setStorageParameters (options);
+}
+
+// Opened as JUCE's ApplicationProperties opens them.
+void StandaloneApp::openSettingsFiles()
+{
+    auto options = storageOptions;
+    options.commonToAllUsers = true;
+    commonSettings = std::make_unique<Service::SettingsFile> (options.getDefaultFile(), options);
+    options.commonToAllUsers = false;
+    userSettings = std::make_unique<Service::SettingsFile> (options.getDefaultFile(), options);
+    userSettings->setFallbackPropertySet (commonSettings.get());
 }
 
 const juce::String StandaloneApp::getApplicationName()
@@ -51,7 +60,7 @@ juce::StandaloneFilterWindow* StandaloneApp::createWindow()
     return new juce::StandaloneFilterWindow (
         getApplicationName(),
         juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-        appProperties.getUserSettings(), false, {}, nullptr, {});
+        userSettings.get(), false, {}, nullptr, {});
 }
 
 void StandaloneApp::initialise (const juce::String&)
@@ -75,9 +84,9 @@ void StandaloneApp::checkSettingsFile()
 {
     const juce::String startsFrom ("the program starts from its default settings");
     // Before JUCE reads it.
-    auto damaged = Service::SettingsFileCheck::keepAsideIfNotText (
-        appProperties.getStorageParameters().getDefaultFile(), startsFrom);
-    auto& settings = *appProperties.getUserSettings();
+    auto damaged = Service::SettingsFileCheck::keepAsideIfNotText (storageOptions.getDefaultFile(), startsFrom);
+    openSettingsFiles();
+    auto& settings = *userSettings;
     if (damaged.isEmpty())
         damaged = Service::SettingsFileCheck::keepAsideIfDamaged (settings, startsFrom);
     // A file that reads but whose saved session doesn't: the processor would
@@ -91,22 +100,24 @@ void StandaloneApp::checkSettingsFile()
     if (! damaged.isEmpty())
         settings.setFallbackPropertySet (nullptr);
 
-    for (const auto& notice : { damaged, Service::SettingsFileCheck::saveNow (settings, lost) })
+    // A probe file beside it: a good file is not rewritten at every start.
+    for (const auto& notice : { damaged, Service::SettingsFileCheck::checkCanBeSaved (settings, lost) })
         if (! notice.isEmpty())
             settingsNotices.add (notice);
 }
 
 // As JUCE's window stores it: its own base-64 form of the processor's state
-// blob, whose XML root is the state tree's type. Read as the processor reads
-// a blob: JUCE's getXmlFromBinary trusts the text's UTF-8 and runs past its
-// buffer on an overlong or cut-off sequence.
+// blob, whose XML root is the state tree's type and whose values are numbers.
+// Read as the processor reads a blob: JUCE's getXmlFromBinary trusts the
+// text's UTF-8 and runs past its buffer on an overlong or cut-off sequence.
 bool StandaloneApp::readsAsSession (const juce::String& text)
 {
     juce::MemoryBlock blob;
     if (! blob.fromBase64Encoding (text) || blob.getSize() == 0)
         return false;
     const auto xml = SessionState::xmlFromBlob (blob.getData(), (int) blob.getSize());
-    return xml != nullptr && xml->getTagName().equalsIgnoreCase ("VELMOR");
+    return xml != nullptr && xml->getTagName().equalsIgnoreCase ("VELMOR")
+           && SessionState::unreadableValues (*xml).isEmpty();
 }
 
 void StandaloneApp::tell (const Service::SettingsFileCheck::Notice& notice)
@@ -129,13 +140,16 @@ void StandaloneApp::shutdown()
 
     // The last save holds the session: when it fails, the user learns it
     // here and the exit status says so.
-    auto& settings = *appProperties.getUserSettings();
-    if (! settings.saveIfNeeded())
+    auto& settings = *userSettings;
+    if (const auto saved = settings.saveIfNeeded(); saved.failed())
     {
-        print (Service::SettingsFileCheck::saveFailed (settings.getFile(), lost));
+        print (Service::SettingsFileCheck::saveFailed (settings.getFile(), lost, saved));
         setApplicationReturnValue (1);
     }
-    appProperties.saveIfNeeded();
+    // Tried once; the old file stays as it was.
+    settings.setNeedsToBeSaved (false);
+    userSettings.reset();
+    commonSettings.reset();
 }
 
 // As the window's close button: the plug-in state is saved, then the program

@@ -10,6 +10,7 @@
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 #include "gui/InfoWindow.h"
+#include "service/SettingsFile.h"
 #include "service/SettingsFileCheck.h"
 
 #include <memory>
@@ -25,7 +26,8 @@ namespace QRV
 // the window reads it: a damaged one is kept aside, and one that can't be
 // saved is found out at once; either is printed and shown in a message
 // window, and a save that fails at the end is printed and gives a non-zero
-// exit status.
+// exit status. The file is saved whole or not at all (Service::SettingsFile):
+// a save that fails leaves the file of the last good save in place.
 class StandaloneApp : public juce::JUCEApplication, private juce::Timer
 {
 public:
@@ -44,6 +46,7 @@ private:
     void timerCallback() override;
     juce::StandaloneFilterWindow* createWindow();
     void printStatusIfChanged();
+    void openSettingsFiles();
     void checkSettingsFile();
     static bool readsAsSession (const juce::String& text);
     void tell (const Service::SettingsFileCheck::Notice& notice);
@@ -51,7 +54,11 @@ private:
 
     static constexpr int pollIntervalMs = 100;
 
-    juce::ApplicationProperties appProperties;
+    // As JUCE's ApplicationProperties keeps them: the user's file, falling
+    // back to the all-users file (on Linux both are the same file).
+    juce::PropertiesFile::Options storageOptions;
+    std::unique_ptr<Service::SettingsFile> commonSettings;
+    std::unique_ptr<Service::SettingsFile> userSettings;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
     juce::String lastStatus;
     juce::Array<Service::SettingsFileCheck::Notice> settingsNotices;

@@ -1,5 +1,7 @@
 #include "core/SessionState.h"
 
+#include "base/DiagnosticLog.h"
+#include "base/NumberText.h"
 #include "base/Utf8Text.h"
 #include "core/DeviceLink.h"
 #include "core/DeviceSupervision.h"
@@ -10,6 +12,7 @@
 #include "core/StoredValues.h"
 #include "base/UnitParameters.h"
 #include "platform/Ipv4Address.h"
+#include "platform/WholeFile.h"
 
 #include <cmath>
 
@@ -19,8 +22,11 @@ namespace QRV
 {
 namespace
 {
-    double finiteOrZero (double value) { return std::isfinite (value) ? value : 0.0; }
-}
+    // A restored value that is no number, for the diagnostic log.
+    constexpr int unreadableValueLevel = 301;
+
+    bool isParam (const juce::XmlElement& child) { return child.getTagName().equalsIgnoreCase (PARAM.toString()); }
+} // namespace
 
 SessionState::SessionState (CoreOwner& processor, juce::AudioProcessorValueTreeState& parameterState,
                             DeviceLink& deviceLink, DeviceSupervision& deviceSupervision,
@@ -69,8 +75,14 @@ void SessionState::writeDeviceSettings()
     if (! juce::File::isAbsolutePath (folder.getFullPathName()) || ! folder.createDirectory())
         return;
 
+    // Whole or not at all: a full disk keeps the last good file. Nobody
+    // reads it back, so a failure is not told.
     if (auto xml = settings.createXml())
-        xml->writeTo (folder.getChildFile ("device_settings.xml"));
+    {
+        juce::MemoryOutputStream text;
+        xml->writeTo (text, juce::XmlElement::TextFormat());
+        Platform::WholeFile::replace (folder.getChildFile ("device_settings.xml"), text.getMemoryBlock());
+    }
 }
 
 //==============================================================================
@@ -134,7 +146,8 @@ void SessionState::restoreFromXml (const juce::XmlElement& xml, bool valuesAppli
     remembered.savedDeviceIp = strictIpv4 (xml.getStringAttribute (DEVICE_IP.toString()));
 
     if (xml.hasAttribute (BALANCE.toString()))
-        state.setProperty (BALANCE, finiteOrZero (xml.getDoubleAttribute (BALANCE.toString())), nullptr);
+        if (const auto balance = NumberText::finite (xml.getStringAttribute (BALANCE.toString())))
+            state.setProperty (BALANCE, *balance, nullptr);
 
     if (isCurrentUnitTheSavedOne())
         pluginInitValue = true;
@@ -171,22 +184,51 @@ void SessionState::restoreFromXml (const juce::XmlElement& xml, bool valuesAppli
 void SessionState::applyRestoredValues (const juce::XmlElement& xml)
 {
     // Any thread.
+    // A value that is no number is left out, as if the blob did not have it:
+    // the parameter keeps its value and nothing goes to the host or the unit.
+    if (const auto unreadable = unreadableValues (xml); ! unreadable.isEmpty())
+        writeLogLine (unreadableValueLevel,
+                      "Restored state: values that are no numbers left out: " + unreadable.joinIntoString (", "),
+                      __FILE__, __LINE__, DiagnosticLog::fallbackSubfolder);
+
     storedValues.apply ([this, &xml] {
         for (const auto* child : xml.getChildIterator())
         {
-            if (! child->getTagName().equalsIgnoreCase (PARAM.toString()))
+            if (! isParam (*child))
                 continue;
 
             const auto id = child->getStringAttribute (PARAM_ID.toString());
             auto* parameter = id.isNotEmpty() ? apvts.getParameter (id) : nullptr;
-            if (parameter == nullptr)
+            const auto value = NumberText::finite (child->getStringAttribute (PARAM_VALUE.toString()));
+            if (parameter == nullptr || ! value.has_value())
                 continue;
 
-            const auto value = (float) finiteOrZero (child->getDoubleAttribute (PARAM_VALUE.toString()));
+            // Finite values out of range are brought into it, as a double
+            // first: 1e300 is finite, but not as a float.
             const auto& range = parameter->getNormalisableRange();
-            parameter->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (value)));
+            const auto inRange = (float) juce::jlimit<double> (range.start, range.end, *value);
+            parameter->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (inRange)));
         }
     });
+}
+
+juce::StringArray SessionState::unreadableValues (const juce::XmlElement& xml)
+{
+    juce::StringArray unreadable;
+    const auto balance = BALANCE.toString();
+    if (xml.hasAttribute (balance) && ! NumberText::finite (xml.getStringAttribute (balance)).has_value())
+        unreadable.add (balance + "=" + xml.getStringAttribute (balance).quoted());
+
+    for (const auto* child : xml.getChildIterator())
+    {
+        if (! isParam (*child))
+            continue;
+        const auto id = child->getStringAttribute (PARAM_ID.toString());
+        const auto value = child->getStringAttribute (PARAM_VALUE.toString());
+        if (id.isNotEmpty() && ! NumberText::finite (value).has_value())
+            unreadable.add (id + "=" + value.quoted());
+    }
+    return unreadable;
 }
 
 bool SessionState::isCurrentUnitTheSavedOne()

@@ -28,6 +28,12 @@ public:
     void setStateInformation (const void* data, int sizeInBytes);
     static std::unique_ptr<juce::XmlElement> xmlFromBlob (const void* data, int sizeInBytes);
 
+    // The entries of a blob's XML whose value is no finite number (BALANCE,
+    // the "value" of a "PARAM" child with an "id"), as "id=\"value\"". The
+    // restore leaves them out; a settings file that holds such a blob is
+    // damaged.
+    static juce::StringArray unreadableValues (const juce::XmlElement& xml);
+
     void writeDeviceSettings();
     void migratePropertyToParameter (const juce::Identifier& property, const juce::String& parameterID);
 

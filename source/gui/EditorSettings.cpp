@@ -1,5 +1,6 @@
 #include "gui/EditorSettings.h"
 
+#include "base/DiagnosticLog.h"
 #include "platform/Folders.h"
 
 namespace
@@ -8,6 +9,8 @@ const juce::String applicationName ("Velmora");
 const juce::String fileName ("Velmora.settings");
 const juce::String startsFrom ("the editor opens at its default size");
 const juce::String lost ("the window size will not be kept");
+// A save that failed after the files were opened, for the diagnostic log.
+constexpr int saveFailedLevel = 301;
 
 // A failure that stays (a folder that can't be written) is told once per
 // process, not at every opening of an editor. Message thread only.
@@ -61,25 +64,35 @@ void EditorSettings::openFiles()
         addNotice (Service::SettingsFileCheck::keepAsideIfNotText (file, startsFrom));
 
     auto options = storageOptions();
-    commonProperties = std::make_unique<juce::PropertiesFile> (commonFile(), options);
+    commonProperties = std::make_unique<Service::SettingsFile> (commonFile(), options);
     options.commonToAllUsers = false;
-    userProperties = std::make_unique<juce::PropertiesFile> (userFile(), options);
+    userProperties = std::make_unique<Service::SettingsFile> (userFile(), options);
     userProperties->setFallbackPropertySet (commonProperties.get());
 
-    // Before the writability test below could overwrite it.
+    // Before anything could overwrite it.
     addNotice (Service::SettingsFileCheck::keepAsideIfDamaged (*commonProperties, startsFrom));
 
-    // Saving at once is the test for whether the all-users file is writable.
-    if (commonProperties->save())
-    {
+    // A probe file beside it tells whether the all-users file can be
+    // written; the file itself is not rewritten for the test.
+    if (commonProperties->canBeSaved().wasOk())
         chosen = commonProperties.get();
-        return;
+    else
+    {
+        // The user's file is the last resort: whether it can be written is
+        // found out now too, while the user can still be told.
+        chosen = userProperties.get();
+        addNotice (Service::SettingsFileCheck::keepAsideIfDamaged (*userProperties, startsFrom));
+        addNotice (Service::SettingsFileCheck::checkCanBeSaved (*userProperties, lost));
     }
-    // The user's file is the last resort: whether it can be written is
-    // found out now too, while the user can still be told.
-    chosen = userProperties.get();
-    addNotice (Service::SettingsFileCheck::keepAsideIfDamaged (*userProperties, startsFrom));
-    addNotice (Service::SettingsFileCheck::saveNow (*userProperties, lost));
+    chosen->onDelayedSaveFailed = [this] (const juce::Result& saved) { tellSaveFailed (saved); };
+}
+
+void EditorSettings::tellSaveFailed (const juce::Result& saved)
+{
+    const auto notice = Service::SettingsFileCheck::saveFailed (chosen->getFile(), lost, saved);
+    QRV::writeLogLine (saveFailedLevel, notice.line, __FILE__, __LINE__, applicationName.toStdString());
+    if (onSaveFailed)
+        onSaveFailed (notice);
 }
 
 void EditorSettings::addNotice (const Service::SettingsFileCheck::Notice& notice)
@@ -95,17 +108,30 @@ juce::Array<Service::SettingsFileCheck::Notice> EditorSettings::takeNotices()
     return taken;
 }
 
-juce::PropertiesFile& EditorSettings::getSettings()
+Service::SettingsFile& EditorSettings::getSettings()
 {
     if (chosen == nullptr)
         openFiles();
     return *chosen;
 }
 
-void EditorSettings::closeFiles()
+Service::SettingsFileCheck::Notice EditorSettings::closeFiles()
 {
+    Service::SettingsFileCheck::Notice failed;
+    if (chosen != nullptr)
+    {
+        if (const auto saved = chosen->saveIfNeeded(); saved.failed())
+        {
+            failed = Service::SettingsFileCheck::saveFailed (chosen->getFile(), lost, saved);
+            QRV::writeLogLine (saveFailedLevel, failed.line, __FILE__, __LINE__, applicationName.toStdString());
+        }
+        // Tried once: the file stays as it was rather than being tried again
+        // on the way out.
+        chosen->setNeedsToBeSaved (false);
+    }
     chosen = nullptr;
     // The user's file falls back to the common one: it goes first.
     userProperties.reset();
     commonProperties.reset();
+    return failed;
 }

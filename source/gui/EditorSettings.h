@@ -4,6 +4,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <functional>
 #include <memory>
 
 // The editor settings file, Velmora.settings in a folder Velmora: one for all
@@ -14,7 +15,9 @@
 //
 // JUCE's ApplicationProperties places these files itself; this class takes
 // their folders from the platform layer instead, so a port (or a test) moves
-// them in one place.
+// them in one place. The files are saved whole or not at all
+// (Service::SettingsFile), and finding out whether one can be saved never
+// rewrites it.
 class EditorSettings
 {
 public:
@@ -22,10 +25,15 @@ public:
     ~EditorSettings();
 
     // The settings to read and write; opens the files on first use.
-    juce::PropertiesFile& getSettings();
+    Service::SettingsFile& getSettings();
 
-    // Saves unsaved changes and closes both files.
-    void closeFiles();
+    // Saves unsaved changes and closes both files; a save that failed is
+    // written to the diagnostic log and returned (empty when all went well).
+    Service::SettingsFileCheck::Notice closeFiles();
+
+    // Told when a save made a while after a change failed: the old file is
+    // as it was. Message thread.
+    std::function<void (const Service::SettingsFileCheck::Notice&)> onSaveFailed;
 
     // What opening the files found that the user should know; each notice
     // is given once.
@@ -39,9 +47,11 @@ private:
     void openFiles();
     void addNotice (const Service::SettingsFileCheck::Notice& notice);
 
-    std::unique_ptr<juce::PropertiesFile> commonProperties;
-    std::unique_ptr<juce::PropertiesFile> userProperties;
-    juce::PropertiesFile* chosen = nullptr;
+    void tellSaveFailed (const juce::Result& saved);
+
+    std::unique_ptr<Service::SettingsFile> commonProperties;
+    std::unique_ptr<Service::SettingsFile> userProperties;
+    Service::SettingsFile* chosen = nullptr;
     juce::Array<Service::SettingsFileCheck::Notice> notices;
 
     JUCE_DECLARE_NON_COPYABLE (EditorSettings)

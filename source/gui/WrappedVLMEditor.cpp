@@ -64,6 +64,11 @@ void WrappedVLMEditor::showFileNotices()
     fileNotices = appProperties.takeNotices();
     for (const auto& notice : fileNotices)
         noticeWindows.add (new InfoWindow (notice.title, notice.message, "OK", {}, {}));
+
+    // A later save that fails is told the same way.
+    appProperties.onSaveFailed = [this] (const Service::SettingsFileCheck::Notice& notice) {
+        noticeWindows.add (new InfoWindow (notice.title, notice.message, "OK", {}, {}));
+    };
 }
 
 double WrappedVLMEditor::storedScale()

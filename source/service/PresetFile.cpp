@@ -2,6 +2,7 @@
 
 #include "base/Utf8Text.h"
 #include "platform/RegularFile.h"
+#include "platform/WholeFile.h"
 
 namespace Service
 {
@@ -69,41 +70,8 @@ juce::Result PresetFile::write (const juce::XmlElement& xml, const juce::File& f
     juce::MemoryOutputStream text;
     xml.writeTo (text, juce::XmlElement::TextFormat());
 
-    const juce::TemporaryFile temporary (file);
-    if (const auto written = writeAll (text.getMemoryBlock(), temporary.getFile()); written.failed())
+    if (const auto written = QRV::Platform::WholeFile::replace (file, text.getMemoryBlock()); written.failed())
         return juce::Result::fail (file.getFullPathName() + " could not be written (" + written.getErrorMessage() + ")");
-
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return juce::Result::fail (file.getFullPathName() + " could not be replaced");
-
-    return juce::Result::ok();
-}
-
-// Unbuffered, so that every short write shows: JUCE's buffered stream drops
-// the result of the write its flush makes. A short write is tried again for
-// the rest, which then fails with the system's own reason (a full disk, a
-// file size limit).
-juce::Result PresetFile::writeAll (const juce::MemoryBlock& data, const juce::File& file)
-{
-    juce::FileOutputStream out (file, 0);
-    if (! out.openedOk())
-        return out.getStatus();
-
-    const auto* bytes = static_cast<const char*> (data.getData());
-    const auto size = (juce::int64) data.getSize();
-    while (out.getPosition() < size)
-    {
-        const auto before = out.getPosition();
-        out.write (bytes + before, (size_t) (size - before));
-        if (out.getPosition() <= before)
-            break;
-    }
-    out.flush();
-
-    if (out.getStatus().failed())
-        return out.getStatus();
-    if (out.getPosition() < size)
-        return juce::Result::fail ("the disk may be full");
     return juce::Result::ok();
 }
 } // namespace Service

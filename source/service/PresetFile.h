@@ -32,12 +32,12 @@ public:
     static std::unique_ptr<juce::XmlElement> readXml (const juce::File& file);
 
     // The element as a UTF-8 document in JUCE's default text format, written
-    // to a temporary file and moved into place. On failure the result says
-    // why in plain words and the old file, if any, is as it was.
+    // whole or not at all (Platform::WholeFile: its temporary file's name is
+    // never one of a preset). On failure the result says why in plain words
+    // and the old file, if any, is as it was.
     static juce::Result write (const juce::XmlElement& xml, const juce::File& file);
 
 private:
-    static juce::Result writeAll (const juce::MemoryBlock& data, const juce::File& file);
     static bool readBytes (const juce::File& file, juce::MemoryBlock& data);
     static juce::String decodeText (const juce::MemoryBlock& data);
     static bool isPlainDocument (const juce::String& text);

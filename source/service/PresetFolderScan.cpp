@@ -2,6 +2,8 @@
 
 #include "service/PresetFile.h"
 
+#include "platform/WholeFile.h"
+
 namespace Service
 {
 juce::Array<juce::File> PresetFolderScan::findFiles (const juce::File& folder, const juce::String& wildcard)
@@ -29,11 +31,25 @@ void PresetFolderScan::scanFolder (const juce::File& folder, int depth, Scan& sc
             if (! file.isSymbolicLink())
                 scanFolder (file, depth + 1, scan);
         }
+        else if (QRV::Platform::WholeFile::isTemporary (file))
+        {
+            removeIfStale (file);
+        }
         else if (matches (file, scan.wildcard) && PresetFile::isRegularFile (file))
         {
             scan.found.add (file);
         }
     }
+}
+
+// A save takes moments; a temporary file much older than that was left by
+// one that was cut off. A younger one may still be written by another
+// instance, and stays.
+void PresetFolderScan::removeIfStale (const juce::File& file)
+{
+    const auto age = juce::Time::getCurrentTime() - file.getLastModificationTime();
+    if (age.inMilliseconds() > staleAfterMs && PresetFile::isRegularFile (file))
+        file.deleteFile();
 }
 
 bool PresetFolderScan::matches (const juce::File& file, const juce::String& wildcard)

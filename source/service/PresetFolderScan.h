@@ -14,9 +14,12 @@ class PresetFolderScan
 {
 public:
     static constexpr int maxDepth = 32;
+    static constexpr juce::int64 staleAfterMs = 60 * 60 * 1000;
 
     // Every regular file below `folder` (links to regular files included)
-    // whose name matches `wildcard`, in no particular order.
+    // whose name matches `wildcard`, in no particular order. The temporary
+    // files of saves (Platform::WholeFile) are never among them; those older
+    // than staleAfterMs are removed on the way.
     static juce::Array<juce::File> findFiles (const juce::File& folder, const juce::String& wildcard);
 
 private:
@@ -29,5 +32,6 @@ private:
 
     static void scanFolder (const juce::File& folder, int depth, Scan& scan);
     static bool matches (const juce::File& file, const juce::String& wildcard);
+    static void removeIfStale (const juce::File& file);
 };
 } // namespace Service

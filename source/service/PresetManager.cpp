@@ -141,7 +141,7 @@ juce::StringArray PresetManager::getAllPresets() const
     {
         // Only names that lead back to the very file they came from.
         const auto name = nameOf (file);
-        if (getPresetFile (name) == file)
+        if (getPresetFile (name) == file && ! isLeftoverOfAnOlderSave (file))
             names.add (name);
     }
 
@@ -223,6 +223,18 @@ juce::Result PresetManager::makeFolderFor (const juce::File& file) const
 juce::String PresetManager::describeFolder (const juce::File& folder) const
 {
     return (folder == presetsDirectory ? "the presets folder " : "") + folder.getFullPathName();
+}
+
+// Earlier versions saved through JUCE's temporary file, "<name>_temp<hex>.fxb"
+// beside the preset; a save cut off left it behind, cut short. Such a file is
+// no preset; one that reads whole is listed as the user may have named it so.
+bool PresetManager::isLeftoverOfAnOlderSave (const juce::File& file) const
+{
+    const auto base = file.getFileNameWithoutExtension();
+    const auto tag = base.fromLastOccurrenceOf ("_temp", false, false);
+    if (! base.contains ("_temp") || tag.isEmpty() || tag.length() > 8 || ! tag.containsOnly ("0123456789abcdef"))
+        return false;
+    return ! isAcceptable (readPresetTree (file));
 }
 
 bool PresetManager::isUnreadablePreset (const juce::File& file) const
@@ -336,9 +348,12 @@ void PresetManager::stripTextElements (juce::XmlElement& xml)
         stripTextElements (*child);
 }
 
+// A value that is no number makes the whole file damaged, as a file cut
+// short is: none of its values is taken.
 bool PresetManager::isAcceptable (const juce::ValueTree& preset) const
 {
-    return preset.isValid() && preset.hasType (valueTreeState.state.getType());
+    return preset.isValid() && preset.hasType (valueTreeState.state.getType())
+           && ! PresetParameterCheck::holdsValuesThatAreNoNumbers (preset, valueTreeState);
 }
 
 juce::ValueTree PresetManager::migrate (const juce::String& name, const juce::File& file,

@@ -44,7 +44,8 @@ public:
     // one is reported through onLoadError. True when the preset was applied.
     bool loadPreset (const juce::String& name);
 
-    // The names of all stored presets, in natural order.
+    // The names of all stored presets, in natural order. What an interrupted
+    // save left behind is not among them (and is removed once it is old).
     juce::StringArray getAllPresets() const;
 
     // The file of the preset `name` ("/" leads into sub-folders); it need not
@@ -90,6 +91,7 @@ private:
     juce::Result makeFolderFor (const juce::File& file) const;
     juce::String describeFolder (const juce::File& folder) const;
     bool isUnreadablePreset (const juce::File& file) const;
+    bool isLeftoverOfAnOlderSave (const juce::File& file) const;
 
     // Saving.
     void stripTransientState (juce::ValueTree& copy) const;

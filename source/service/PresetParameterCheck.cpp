@@ -1,6 +1,7 @@
 #include "service/PresetParameterCheck.h"
 
 #include "base/Identifiers.h"
+#include "base/NumberText.h"
 
 #include <cmath>
 
@@ -37,55 +38,29 @@ std::optional<double> PresetParameterCheck::readNumber (const juce::var& value)
     if (value.isInt() || value.isInt64() || value.isDouble() || value.isBool())
         return (double) value;
 
-    if (value.isString() && isNumberText (value.toString()))
+    if (value.isString() && QRV::NumberText::isNumber (value.toString()))
         return value.toString().getDoubleValue();
 
     return std::nullopt;
 }
 
-bool PresetParameterCheck::isNumberText (const juce::String& text)
+bool PresetParameterCheck::isFiniteNumber (const juce::var& value)
 {
-    auto trimmed = text.trim();
-    if (trimmed.startsWithChar ('+') || trimmed.startsWithChar ('-'))
-        trimmed = trimmed.substring (1);
+    const auto number = readNumber (value);
+    return number.has_value() && std::isfinite (*number);
+}
 
-    if (trimmed.equalsIgnoreCase ("nan") || trimmed.equalsIgnoreCase ("inf"))
+bool PresetParameterCheck::holdsValuesThatAreNoNumbers (const juce::ValueTree& preset,
+                                                        const juce::AudioProcessorValueTreeState& parameters)
+{
+    if (preset.hasProperty (QRV::BALANCE) && ! isFiniteNumber (preset[QRV::BALANCE]))
         return true;
 
-    return isDecimalNumber (trimmed.getCharPointer());
-}
+    for (const auto& child : preset)
+        if (child.hasType (QRV::PARAM) && parameters.getParameter (child[QRV::PARAM_ID].toString()) != nullptr
+            && ! (child.hasProperty (QRV::PARAM_VALUE) && isFiniteNumber (child[QRV::PARAM_VALUE])))
+            return true;
 
-// digits [ "." digits ] or "." digits, then an optional exponent, and nothing else.
-bool PresetParameterCheck::isDecimalNumber (juce::String::CharPointerType p)
-{
-    int digits = skipDigits (p);
-
-    if (*p == '.')
-    {
-        ++p;
-        digits += skipDigits (p);
-    }
-
-    if (digits == 0)
-        return false;
-
-    if (*p == 'e' || *p == 'E')
-    {
-        ++p;
-        if (*p == '+' || *p == '-')
-            ++p;
-        if (skipDigits (p) == 0)
-            return false;
-    }
-
-    return p.isEmpty();
-}
-
-int PresetParameterCheck::skipDigits (juce::String::CharPointerType& p)
-{
-    int count = 0;
-    for (; *p >= '0' && *p <= '9'; ++p)
-        ++count;
-    return count;
+    return false;
 }
 } // namespace Service

@@ -22,12 +22,18 @@ public:
     // whole text (blanks aside) is a decimal number, "nan" or "inf".
     static std::optional<double> readNumber (const juce::var& value);
 
+    // True when a value of the preset that would reach the state is no
+    // finite number: the "value" of a "PARAM" child that names one of the
+    // parameters (missing, empty, words, "nan", "inf", too large for a
+    // double), or BALANCE. Such a file is damaged: its values must not be
+    // taken, not even brought into range.
+    static bool holdsValuesThatAreNoNumbers (const juce::ValueTree& preset,
+                                             const juce::AudioProcessorValueTreeState& parameters);
+
     // The value inside the parameter's range that `value` stands for.
     static float valueInRange (std::optional<double> value, const juce::RangedAudioParameter& parameter);
 
 private:
-    static bool isNumberText (const juce::String& text);
-    static bool isDecimalNumber (juce::String::CharPointerType p);
-    static int skipDigits (juce::String::CharPointerType& p);
+    static bool isFiniteNumber (const juce::var& value);
 };
 } // namespace Service

@@ -14,7 +14,7 @@ namespace
     }
 } // namespace
 
-SettingsFileCheck::Notice SettingsFileCheck::keepAsideIfDamaged (juce::PropertiesFile& settings,
+SettingsFileCheck::Notice SettingsFileCheck::keepAsideIfDamaged (SettingsFile& settings,
                                                                  const juce::String& startsFrom)
 {
     const auto file = settings.getFile();
@@ -25,7 +25,7 @@ SettingsFileCheck::Notice SettingsFileCheck::keepAsideIfDamaged (juce::Propertie
     return keepAside (settings, startsFrom);
 }
 
-SettingsFileCheck::Notice SettingsFileCheck::keepAside (juce::PropertiesFile& settings, const juce::String& startsFrom)
+SettingsFileCheck::Notice SettingsFileCheck::keepAside (SettingsFile& settings, const juce::String& startsFrom)
 {
     const auto file = settings.getFile();
     const auto aside = DamagedFile::keepAside (file);
@@ -76,16 +76,26 @@ SettingsFileCheck::Notice SettingsFileCheck::keptAsideNotice (const juce::File& 
     return notice;
 }
 
-SettingsFileCheck::Notice SettingsFileCheck::saveNow (juce::PropertiesFile& settings, const juce::String& lost)
+SettingsFileCheck::Notice SettingsFileCheck::saveNow (SettingsFile& settings, const juce::String& lost)
 {
-    if (settings.save())
+    const auto saved = settings.save();
+    if (saved.wasOk())
         return {};
-    return saveFailed (settings.getFile(), lost);
+    return saveFailed (settings.getFile(), lost, saved);
 }
 
-SettingsFileCheck::Notice SettingsFileCheck::saveFailed (const juce::File& file, const juce::String& lost)
+SettingsFileCheck::Notice SettingsFileCheck::checkCanBeSaved (const SettingsFile& settings, const juce::String& lost)
 {
-    const auto why = whyNotWritable (file);
+    const auto probed = settings.canBeSaved();
+    if (probed.wasOk())
+        return {};
+    return saveFailed (settings.getFile(), lost, probed);
+}
+
+SettingsFileCheck::Notice SettingsFileCheck::saveFailed (const juce::File& file, const juce::String& lost,
+                                                         const juce::Result& written)
+{
+    const auto why = whyNotWritable (file, written);
     Notice notice;
     notice.title = unsavedTitle;
     notice.message = file.getFileName() + " could not be written: " + why + ".\n" + sentence (lost);
@@ -93,7 +103,7 @@ SettingsFileCheck::Notice SettingsFileCheck::saveFailed (const juce::File& file,
     return notice;
 }
 
-juce::String SettingsFileCheck::whyNotWritable (const juce::File& file)
+juce::String SettingsFileCheck::whyNotWritable (const juce::File& file, const juce::Result& written)
 {
     if (file.isDirectory())
         return "a folder stands in its place";
@@ -111,6 +121,8 @@ juce::String SettingsFileCheck::whyNotWritable (const juce::File& file)
         return "the folder " + folder.getFullPathName() + " is not writable";
     if (file.exists() && ! file.hasWriteAccess())
         return "the file is read-only";
+    if (written.failed())
+        return "writing it failed (" + written.getErrorMessage() + ")";
     return "writing it failed (is the disk full?)";
 }
 } // namespace Service

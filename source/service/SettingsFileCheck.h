@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_data_structures/juce_data_structures.h>
+#include "service/SettingsFile.h"
 
 namespace Service
 {
@@ -29,11 +29,11 @@ public:
     // aside and starts `settings` afresh, so what is saved later comes from
     // the defaults. `startsFrom` says what the user gets instead, as in "the
     // program starts from its default settings". Empty when the file was fine.
-    static Notice keepAsideIfDamaged (juce::PropertiesFile& settings, const juce::String& startsFrom);
+    static Notice keepAsideIfDamaged (SettingsFile& settings, const juce::String& startsFrom);
 
     // The same for a file that reads as a settings file but holds a value
     // that can't be read as what it should be: the whole file is kept aside.
-    static Notice keepAside (juce::PropertiesFile& settings, const juce::String& startsFrom);
+    static Notice keepAside (SettingsFile& settings, const juce::String& startsFrom);
 
     // Before JUCE reads `file`: bytes that are not UTF-8 text can't be a
     // settings file, and JUCE's UTF-8 reading runs past its buffer on some
@@ -42,12 +42,18 @@ public:
 
     // Saves `settings` now; empty when that worked, else why not and `lost`,
     // what the user will miss ("the session will not be kept").
-    static Notice saveNow (juce::PropertiesFile& settings, const juce::String& lost);
+    static Notice saveNow (SettingsFile& settings, const juce::String& lost);
 
-    static Notice saveFailed (const juce::File& file, const juce::String& lost);
+    // Whether `settings` could be saved, found with a probe file beside it:
+    // a good file is not rewritten for the test. Empty when it could.
+    static Notice checkCanBeSaved (const SettingsFile& settings, const juce::String& lost);
 
-    // Why `file` can't be written, in plain words.
-    static juce::String whyNotWritable (const juce::File& file);
+    // `written` is what the failed write said, if anything.
+    static Notice saveFailed (const juce::File& file, const juce::String& lost,
+                              const juce::Result& written = juce::Result::ok());
+
+    // Why `file` can't be written, in plain words; `written` as above.
+    static juce::String whyNotWritable (const juce::File& file, const juce::Result& written = juce::Result::ok());
 
 private:
     static Notice keptAsideNotice (const juce::File& file, const juce::File& aside, const juce::String& startsFrom);

@@ -7,6 +7,8 @@
 #include "processor/PluginProcessor.h"
 #include "support/PluginProcessorTestAccess.h"
 #include "support/MessageLoop.h"
+#include "support/FileSizeLimit.h"
+#include "support/FullDisk.h"
 
 #include <cmath>
 #include <limits>
@@ -370,4 +372,120 @@ TEST (StateBlob, InvalidUtf8InTheTextIsReadAsReplacementCharacters)
     PluginProcessor processor;
     processor.setStateInformation (blob.getData(), (int) blob.getSize());
     EXPECT_FLOAT_EQ (plainValue (processor, "0"), 77.0f);
+}
+
+// A value that is no finite number never reaches a parameter, the host or
+// the unit: the restore leaves it out as if the blob had not carried it, and
+// takes the rest. Finite values out of range are brought into it.
+TEST (StateBlob, ValuesThatAreNoNumbersAreLeftOut)
+{
+    struct Changes : juce::AudioProcessorValueTreeState::Listener
+    {
+        void parameterChanged (const juce::String& id, float) override { ids.addIfNotAlreadyThere (id); }
+        juce::StringArray ids;
+    };
+
+    PluginProcessor processor;
+    auto& parameters = processor.getValueTreeState();
+    parameters.getParameter ("0")->setValueNotifyingHost (parameters.getParameter ("0")->convertTo0to1 (77.0f));
+    parameters.getParameter ("2")->setValueNotifyingHost (parameters.getParameter ("2")->convertTo0to1 (33.0f));
+    parameters.state.setProperty (QRV::BALANCE, 0.5, nullptr);
+    const auto before = [&] (const char* id) { return plainValue (processor, id); };
+    const float kept[] { before ("0"), before ("2"), before ("3"), before ("8"), before ("11"), before ("10"), before ("22") };
+
+    Changes changes;
+    for (const auto* parameter : processor.getParameters())
+        if (auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (parameter))
+            parameters.addParameterListener (ranged->getParameterID(), &changes);
+
+    const auto xml = juce::parseXML (R"(<VELMOR BALANCE="nan">
+        <PARAM id="0" value="nan"/><PARAM id="1" value="40"/><PARAM id="2" value="banana"/>
+        <PARAM id="3" value=""/><PARAM id="8" value="inf"/><PARAM id="11" value="-inf"/>
+        <PARAM id="12" value="1e30"/><PARAM id="10" value="1e999"/><PARAM id="22"/>
+        <PARAM id="4" value="9"/></VELMOR>)");
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (QRV::SessionState::unreadableValues (*xml),
+               juce::StringArray ({ "BALANCE=\"nan\"", "0=\"nan\"", "2=\"banana\"", "3=\"\"", "8=\"inf\"",
+                                    "11=\"-inf\"", "10=\"1e999\"", "22=\"\"" }));
+
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (*xml, blob);
+    processor.setStateInformation (blob.getData(), (int) blob.getSize());
+    QrvTest::pumpMessages (30);
+
+    for (const auto* parameter : processor.getParameters())
+        if (auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (parameter))
+            parameters.removeParameterListener (ranged->getParameterID(), &changes);
+
+    EXPECT_FLOAT_EQ (plainValue (processor, "1"), 40.0f);
+    EXPECT_FLOAT_EQ (plainValue (processor, "12"), 255.0f);
+    const char* keptIds[] { "0", "2", "3", "8", "11", "10", "22" };
+    for (size_t i = 0; i < std::size (keptIds); ++i)
+        EXPECT_FLOAT_EQ (plainValue (processor, keptIds[i]), kept[i]) << keptIds[i];
+    EXPECT_DOUBLE_EQ ((double) parameters.state[QRV::BALANCE], 0.5);
+    EXPECT_TRUE (QrvTest::internalsOf (processor).initialised().load());
+    // The host and the unit hear only of what changed.
+    changes.ids.sort (false);
+    EXPECT_EQ (changes.ids, juce::StringArray ({ "1", "12" }));
+}
+
+// The device settings file is written whole or not at all: a save that
+// can't be written whole (a full disk, a quota) leaves the last good file.
+TEST (StateBlob, DeviceSettingsFileCutShortKeepsTheLastGoodOne)
+{
+    const auto folder = juce::File::createTempFile ("settings");
+    PluginProcessor processor;
+    auto& state = processor.getValueTreeState().state;
+    state.setProperty (QRV::APPDATA_PATH, folder.getFullPathName(), nullptr);
+    const auto file = folder.getChildFile ("device_settings.xml");
+    auto list = state.getChildWithName (QRV::DEVICE_IP_LIST);
+    list.appendChild (listEntry ("10.0.0.1", "S1"), nullptr);
+    juce::MemoryBlock blob;
+    processor.getStateInformation (blob);
+    const auto good = file.loadFileAsString();
+    ASSERT_TRUE (good.contains ("S1"));
+
+    for (int i = 2; i < 40; ++i)
+        list.appendChild (listEntry ("10.0.0." + juce::String (i), "SERIAL" + juce::String (i)), nullptr);
+    {
+        const QrvTest::ScopedFileSizeLimit limit ((juce::int64) good.getNumBytesAsUTF8() + 100);
+        if (! limit.isActive())
+        {
+            folder.deleteRecursively();
+            GTEST_SKIP() << "no file size limit on this system to make a write fail";
+        }
+        processor.getStateInformation (blob);
+    }
+    EXPECT_EQ (file.loadFileAsString(), good);
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+
+    processor.getStateInformation (blob);
+    EXPECT_TRUE (file.loadFileAsString().contains ("SERIAL39"));
+    folder.deleteRecursively();
+}
+
+TEST (StateBlob, DeviceSettingsFileOnAFullDiskKeepsTheLastGoodOne)
+{
+    const auto folder = juce::File::createTempFile ("settings");
+    PluginProcessor processor;
+    auto& state = processor.getValueTreeState().state;
+    state.setProperty (QRV::APPDATA_PATH, folder.getFullPathName(), nullptr);
+    const auto held = QrvTest::runOnSmallDisk (folder, [&] (const juce::File& disk) {
+        const auto file = disk.getChildFile ("device_settings.xml");
+        auto list = state.getChildWithName (QRV::DEVICE_IP_LIST);
+        list.appendChild (listEntry ("10.0.0.1", "S1"), nullptr);
+        juce::MemoryBlock blob;
+        processor.getStateInformation (blob);
+        const auto good = file.loadFileAsString();
+        QrvTest::fillUp (disk);
+        for (int i = 2; i < 40; ++i)
+            list.appendChild (listEntry ("10.0.0." + juce::String (i), "SERIAL" + juce::String (i)), nullptr);
+        processor.getStateInformation (blob);
+        return good.contains ("S1") && file.loadFileAsString() == good && blob.getSize() > 9
+               && disk.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 2; // and the filler
+    });
+    folder.deleteRecursively();
+    if (! held.has_value())
+        GTEST_SKIP() << "no small file system to fill here (needs root and mount namespaces; Windows has none)";
+    EXPECT_TRUE (*held);
 }

@@ -1,8 +1,12 @@
 // The editor settings file: which of the two files is used, and its form.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "gui/EditorSettings.h"
 #include "support/CommonAppData.h"
+#include "support/FileSizeLimit.h"
 
 namespace
 {
@@ -27,8 +31,12 @@ TEST (EditorSettings, WritableCommonFileIsUsedAndKeepsXmlForm)
         EditorSettings settings;
         auto& chosen = settings.getSettings();
         EXPECT_EQ (chosen.getFile(), EditorSettings::commonFile());
-        // Opening saves it at once, as the writability test.
-        EXPECT_TRUE (EditorSettings::commonFile().existsAsFile());
+        // Whether it can be written is found with a probe file beside it,
+        // which is gone again: the file waits for the first save.
+        EXPECT_FALSE (EditorSettings::commonFile().exists());
+        EXPECT_EQ (EditorSettings::commonFile().getParentDirectory().getNumberOfChildFiles (
+                       juce::File::findFilesAndDirectories),
+                   0);
         EXPECT_DOUBLE_EQ (chosen.getDoubleValue ("scaleFactor", 1.0), 1.0);
         chosen.setValue ("scaleFactor", 0.5);
     }
@@ -89,4 +97,69 @@ TEST (EditorSettings, DamagedUsersFileIsKeptAsideWhenItIsTheOneUsed)
     EXPECT_EQ (aside.loadFileAsString(), "<PROPERTIES><VALUE name=\"scaleFactor\" val=\"0.5\"/>");
     EXPECT_TRUE (juce::PropertiesFile (file, EditorSettings::storageOptions()).isValidFile());
     aside.deleteFile();
+}
+
+// Opening the settings finds out whether they can be saved without writing
+// the file: a good file keeps its bytes and its time.
+TEST (EditorSettings, OpeningLeavesAGoodFileAlone)
+{
+    Scratch scratch;
+    const QrvTest::ScopedCommonAppData common (scratch.folder);
+    {
+        EditorSettings settings;
+        settings.getSettings().setValue ("scaleFactor", 0.5);
+    }
+    const auto file = EditorSettings::commonFile();
+    const auto good = file.loadFileAsString();
+    ASSERT_TRUE (good.contains ("scaleFactor"));
+    ASSERT_TRUE (file.setLastModificationTime (juce::Time (2020, 0, 1, 0, 0)));
+    const auto modified = file.getLastModificationTime();
+
+    {
+        EditorSettings settings;
+        EXPECT_DOUBLE_EQ (settings.getSettings().getDoubleValue ("scaleFactor", 1.0), 0.5);
+        settings.getSettings().setValue ("scaleFactor", 0.5); // the same value: nothing to save
+        EXPECT_TRUE (settings.takeNotices().isEmpty());
+        EXPECT_TRUE (settings.closeFiles().isEmpty());
+    }
+    EXPECT_EQ (file.loadFileAsString(), good);
+    EXPECT_EQ (file.getLastModificationTime(), modified);
+    EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
+
+// A save that can't be written whole (a full disk, a quota) keeps the last
+// good file byte for byte, is told, and the next opening reads the old scale.
+TEST (EditorSettings, SaveCutShortKeepsTheGoodFileAndIsTold)
+{
+    Scratch scratch;
+    const QrvTest::ScopedCommonAppData common (scratch.folder);
+    {
+        EditorSettings settings;
+        settings.getSettings().setValue ("scaleFactor", 0.5);
+    }
+    const auto file = EditorSettings::commonFile();
+    juce::MemoryBlock good;
+    ASSERT_TRUE (file.loadFileAsData (good));
+
+    {
+        EditorSettings settings;
+        auto& chosen = settings.getSettings();
+        ASSERT_EQ (chosen.getFile(), file);
+        chosen.setValue ("scaleFactor", 0.75);
+        chosen.setValue ("padding", juce::String::repeatedString ("x", 2000));
+        const QrvTest::ScopedFileSizeLimit limit ((juce::int64) good.getSize() + 16);
+        if (! limit.isActive())
+            GTEST_SKIP() << "no file size limit on this system to make a write fail";
+        const auto failed = settings.closeFiles();
+        EXPECT_EQ (failed.title, "Settings could not be saved");
+        EXPECT_EQ (failed.message, "Velmora.settings could not be written: writing it failed ("
+                                       + juce::String (std::strerror (EFBIG)) + ").\nThe window size will not be kept.");
+    }
+
+    juce::MemoryBlock after;
+    ASSERT_TRUE (file.loadFileAsData (after));
+    EXPECT_TRUE (after == good);
+    EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    EditorSettings again;
+    EXPECT_DOUBLE_EQ (again.getSettings().getDoubleValue ("scaleFactor", 1.0), 0.5);
 }

@@ -3,7 +3,7 @@
 # user meets it: real files in a scratch home, the real program, the X
 # server's view of its windows, its terminal lines and its exit status.
 # - A damaged settings file (the saved session: cut in half, random bytes,
-#   empty, not XML) or editor settings file is kept beside itself with its
+#   empty, not XML, a value that is no number) or editor settings file is kept beside itself with its
 #   bytes as they were (also a file that reads but whose session doesn't),
 #   the program starts from its defaults, prints one
 #   "notice:" line and shows a message window saying so, and saves a good file
@@ -85,6 +85,10 @@ make_damage() {
         # A good file whose saved session doesn't read: its window position
         # must not apply either.
         bad-session) sed 's/name="filterState" val="[^"]*"/name="filterState" val="40.AAAAbbbbCCCCddddEEEE"/' "$work/good.settings" ;;
+        # A session that reads but holds a value that is no number: none
+        # of it may reach a parameter, the host or the unit.
+        nan-session) python3 "$(dirname "$0")/../support/session-value.py" "$work/good.settings" 0 nan ;;
+        banana-session) python3 "$(dirname "$0")/../support/session-value.py" "$work/good.settings" 8 banana ;;
     esac
 }
 
@@ -119,7 +123,7 @@ check "nothing kept aside" "[ ! -e '$settings.damaged' ]"
 check "a good settings file saved at the end" "grep -q 'name=\"filterState\" val=\"[^\"]' '$settings'"
 [ "$fail" -eq 0 ] || cat "$log"
 
-for damage in half random empty not-xml bad-session; do
+for damage in half random empty not-xml bad-session nan-session banana-session; do
     echo "== the settings file: $damage"
     rm -rf "$HOME/.config" "$XDG_CONFIG_DIRS"
     mkdir -p "$HOME/.config"

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "support/FileSizeLimit.h"
+#include "support/KilledWrite.h"
+#include "support/FullDisk.h"
 #include "support/FileSystemLinks.h"
 #include "support/TemporaryHome.h"
 
@@ -16,6 +18,8 @@
 #include "service/PresetManager.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -489,11 +493,9 @@ TEST_F (PresetStore, LoadedValuesAreBroughtIntoTheirRange)
         float expected;
     };
     const Row rows[] {
-        { "0", "300", 77, 255 },    { "0", "-5", 77, 0 },       { "0", "inf", 77, 255 },
-        { "0", "-inf", 77, 0 },     { "0", "nan", 77, 0 },      { "0", "abc", 77, 0 },
-        { "0", "12abc", 77, 0 },    { "0", "", 77, 0 },         { "0", nullptr, 77, 0 },
-        { "0", " 12.5 ", 77, 12.5 }, { "0", "1e2", 77, 100 },   { "10", "11", 7, 10 },
-        { "10", "1e999", 7, 10 },   { "14", "7", 0, 1 },        { "7", "nan", 3, 3 },
+        { "0", "300", 77, 255 },    { "0", "-5", 77, 0 },       { "0", "1e30", 77, 255 },
+        { "0", "-1e30", 77, 0 },    { "0", " 12.5 ", 77, 12.5 }, { "0", "1e2", 77, 100 },
+        { "10", "11", 7, 10 },      { "14", "7", 0, 1 },
     };
 
     for (const auto& row : rows)
@@ -504,13 +506,71 @@ TEST_F (PresetStore, LoadedValuesAreBroughtIntoTheirRange)
                                                          : "  <PARAM id=\"" + juce::String (row.id) + "\"/>\n";
         writeBytes (presetFile ("Range.fxb"), presetText ("", child));
 
-        presets->loadPreset ("Range");
+        EXPECT_TRUE (presets->loadPreset ("Range"));
 
         EXPECT_FLOAT_EQ (parameter (row.id), row.expected);
         const auto value = live().getChildWithProperty (PARAM_ID, row.id)[PARAM_VALUE];
         EXPECT_TRUE (value.isDouble() || value.isInt());
         EXPECT_FLOAT_EQ ((float) value, row.expected);
     }
+}
+
+// A value that is no finite number never reaches a parameter, the host or
+// the unit: the file is damaged, as one cut short is. It is told, nothing of
+// it is taken (the live state stays as it was), and a save under its name
+// keeps it aside.
+TEST_F (PresetStore, ValuesThatAreNoNumbersMakeThePresetDamaged)
+{
+    struct Row
+    {
+        const char* id;
+        const char* valueAttribute; // nullptr: no value attribute at all
+    };
+    const Row rows[] {
+        { "0", "nan" },  { "0", "inf" },  { "0", "-inf" }, { "0", "1e999" }, { "0", "banana" },
+        { "0", "12abc" }, { "0", "" },    { "0", nullptr }, { "10", "NaN" },  { "22", "inf" },
+        { "7", "nan" },
+    };
+
+    juce::StringArray told;
+    presets->onLoadError = [&told] (const juce::String& title, const juce::String&) { told.add (title); };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (juce::String (row.id) + " = " + (row.valueAttribute != nullptr ? row.valueAttribute : "(none)"));
+        setParameter ("0", 77.0f);
+        setParameter ("1", 5.0f);
+        const auto child = row.valueAttribute != nullptr ? param (row.id, row.valueAttribute)
+                                                         : "  <PARAM id=\"" + juce::String (row.id) + "\"/>\n";
+        const auto bytes = presetText ("BALANCE=\"0.25\"", param ("1", "40") + child);
+        writeBytes (presetFile ("Bad.fxb"), bytes);
+        told.clear();
+        const auto before = liveXml();
+
+        EXPECT_FALSE (presets->loadPreset ("Bad"));
+
+        EXPECT_EQ (liveXml(), before);
+        EXPECT_FLOAT_EQ (parameter ("0"), 77.0f);
+        EXPECT_FLOAT_EQ (parameter ("1"), 5.0f);
+        EXPECT_EQ (told, juce::StringArray ("Preset could not be loaded"));
+
+        const auto saved = presets->savePreset ("Bad");
+        ASSERT_TRUE (saved.result.wasOk());
+        EXPECT_EQ (saved.keptAside, presetFile ("Bad.fxb.damaged"));
+        EXPECT_EQ (readBytes (presetFile ("Bad.fxb.damaged")), bytes);
+        presetFile ("Bad.fxb.damaged").deleteFile();
+    }
+
+    // BALANCE goes to the unit too.
+    live().setProperty (BALANCE, 0.5, nullptr);
+    for (const char* balance : { "nan", "inf", "banana", "" })
+    {
+        SCOPED_TRACE (balance);
+        writeBytes (presetFile ("Bal.fxb"), presetText ("BALANCE=\"" + juce::String (balance) + "\"", param ("1", "40")));
+        EXPECT_FALSE (presets->loadPreset ("Bal"));
+        EXPECT_DOUBLE_EQ ((double) live()[BALANCE], 0.5);
+    }
+    presets->onLoadError = nullptr;
 }
 
 // After a load DUAL_MONO follows the loaded Dual Mono parameter, whatever the
@@ -1275,4 +1335,78 @@ TEST_F (PresetStore, EachDamagedFileGetsACopyOfItsOwn)
     EXPECT_EQ (readBytes (file.getSiblingFile ("Lead.fxb.damaged-3")), "third damage");
     EXPECT_TRUE (presets->loadPreset ("Lead"));
     EXPECT_EQ (presets->getAllPresets(), juce::StringArray ({ "Lead" }));
+}
+
+//==============================================================================
+// A save cut off part-way (the process killed, as by a crash or a power cut)
+// leaves the old preset whole and nothing the list takes for a preset.
+TEST_F (PresetStore, SaveKilledPartWayLeavesTheOldPresetAndNothingListed)
+{
+    setParameter ("0", 10.0f);
+    ASSERT_TRUE (presets->savePreset ("Lead").result.wasOk());
+    const auto good = readBytes (presetFile ("Lead.fxb"));
+    setParameter ("0", 20.0f);
+
+    for (const char* name : { "Lead", "New" })
+        if (! QrvTest::runKilledAtFileSize (64, [&] { presets->savePreset (name); }))
+            GTEST_SKIP() << "no file size limit on this system to kill a save with";
+
+    EXPECT_EQ (readBytes (presetFile ("Lead.fxb")), good);
+    EXPECT_EQ (presets->presetsDirectory.getNumberOfChildFiles (juce::File::findFiles), 3); // two left over
+    EXPECT_EQ (presets->getAllPresets(), juce::StringArray ("Lead"));
+    EXPECT_TRUE (presets->loadPreset ("Lead"));
+    EXPECT_FLOAT_EQ (parameter ("0"), 10.0f);
+}
+
+// What interrupted saves left in the folder: this version's temporary files
+// (never listed; removed once they are old) and the "<name>_temp<hex>.fxb"
+// of earlier versions (not listed when they don't read as a preset).
+TEST_F (PresetStore, LeftoversOfInterruptedSavesAreNotListed)
+{
+    setParameter ("0", 10.0f);
+    ASSERT_TRUE (presets->savePreset ("Lead").result.wasOk());
+    const auto good = readBytes (presetFile ("Lead.fxb"));
+
+    const auto young = presetFile (".Lead.fxb.1f2e3d4c.saving");
+    const auto old = presetFile ("Live/.Drums.fxb.5a6b.saving");
+    writeBytes (young, good.substring (0, 40));
+    writeBytes (old, good.substring (0, 40));
+    ASSERT_TRUE (old.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (2)));
+    writeBytes (presetFile ("Lead_temp3f9a1c.fxb"), good.substring (0, 40));
+    writeBytes (presetFile ("Live/Drums_tempabc.fxb"), "");
+    writeBytes (presetFile ("Keys_temp12.fxb"), good); // reads whole: a preset the user may have named so
+    writeBytes (presetFile ("Bass_tempo.fxb"), good);
+
+    EXPECT_EQ (presets->getAllPresets(), juce::StringArray ({ "Bass_tempo", "Keys_temp12", "Lead" }));
+    EXPECT_TRUE (young.existsAsFile()) << "may still be written by another instance";
+    EXPECT_FALSE (old.exists());
+    EXPECT_TRUE (presetFile ("Lead_temp3f9a1c.fxb").existsAsFile()) << "a file of the user's is never removed";
+}
+
+// A save on a full disk fails with the system's reason, leaves the old
+// preset byte for byte and leaves nothing else behind.
+TEST_F (PresetStore, SaveOnAFullDiskKeepsTheOldPresetAndSaysWhy)
+{
+    auto& zero = *processor->getValueTreeState().getParameter ("0");
+    const auto held = QrvTest::runOnSmallDisk (presets->presetsDirectory, [&] (const juce::File& folder) {
+        zero.setValueNotifyingHost (zero.convertTo0to1 (10.0f));
+        if (! presets->savePreset ("Lead").result.wasOk())
+            return false;
+        const auto good = readBytes (presetFile ("Lead.fxb"));
+        QrvTest::fillUp (folder);
+        zero.setValueNotifyingHost (zero.convertTo0to1 (20.0f));
+
+        const auto replaced = presets->savePreset ("Lead");
+        const auto added = presets->savePreset ("New");
+        const auto reason = juce::String (std::strerror (ENOSPC)) + ").";
+        return replaced.result.failed() && replaced.result.getErrorMessage().endsWith (reason)
+               && added.result.failed() && added.result.getErrorMessage().endsWith (reason)
+               && readBytes (presetFile ("Lead.fxb")) == good
+               && folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 2 // and the filler
+               && presets->getAllPresets() == juce::StringArray ("Lead") && presets->getCurrentPresetName() == "Lead"
+               && presets->loadPreset ("Lead") && parameter ("0") == 10.0f;
+    });
+    if (! held.has_value())
+        GTEST_SKIP() << "no small file system to fill here (needs root and mount namespaces; Windows has none)";
+    EXPECT_TRUE (*held);
 }

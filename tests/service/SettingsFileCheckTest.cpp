@@ -30,7 +30,7 @@ juce::PropertiesFile::Options xmlOptions()
 juce::MemoryBlock savedSettings (const juce::File& file)
 {
     {
-        juce::PropertiesFile settings (file, xmlOptions());
+        Service::SettingsFile settings (file, xmlOptions());
         settings.setValue ("scaleFactor", 0.5);
         settings.setValue ("filterState", juce::String::repeatedString ("session", 40));
         EXPECT_TRUE (settings.save());
@@ -96,7 +96,7 @@ TEST (SettingsFileCheck, DamagedFileIsKeptAsideWithItsBytesAndTheDefaultsApply)
         const auto damaged = damage.make (savedSettings (file));
         ASSERT_TRUE (writeBytes (file, damaged));
 
-        juce::PropertiesFile settings (file, xmlOptions());
+        Service::SettingsFile settings (file, xmlOptions());
         ASSERT_FALSE (settings.isValidFile());
         const auto notice = SettingsFileCheck::keepAsideIfDamaged (settings, "it starts afresh");
 
@@ -116,7 +116,7 @@ TEST (SettingsFileCheck, DamagedFileIsKeptAsideWithItsBytesAndTheDefaultsApply)
         EXPECT_DOUBLE_EQ (settings.getDoubleValue ("scaleFactor", 1.0), 1.0);
         settings.setValue ("scaleFactor", 0.75);
         ASSERT_TRUE (settings.save());
-        juce::PropertiesFile again (file, xmlOptions());
+        Service::SettingsFile again (file, xmlOptions());
         EXPECT_TRUE (again.isValidFile());
         EXPECT_DOUBLE_EQ (again.getDoubleValue ("scaleFactor", 1.0), 0.75);
         EXPECT_TRUE (bytesOf (aside) == damaged);
@@ -128,11 +128,11 @@ TEST (SettingsFileCheck, GoodOrMissingFileIsLeftAlone)
     ScratchFolder scratch;
     const auto file = scratch.folder.getChildFile ("Test.settings");
     {
-        juce::PropertiesFile missing (file, xmlOptions());
+        Service::SettingsFile missing (file, xmlOptions());
         EXPECT_TRUE (SettingsFileCheck::keepAsideIfDamaged (missing, "x").isEmpty());
     }
     const auto good = savedSettings (file);
-    juce::PropertiesFile settings (file, xmlOptions());
+    Service::SettingsFile settings (file, xmlOptions());
     EXPECT_TRUE (SettingsFileCheck::keepAsideIfDamaged (settings, "x").isEmpty());
     EXPECT_DOUBLE_EQ (settings.getDoubleValue ("scaleFactor", 1.0), 0.5);
     EXPECT_TRUE (bytesOf (file) == good);
@@ -146,7 +146,7 @@ TEST (SettingsFileCheck, SecondDamageKeepsTheFirstCopy)
     for (const char* text : { "first", "second" })
     {
         ASSERT_TRUE (file.replaceWithText (text));
-        juce::PropertiesFile settings (file, xmlOptions());
+        Service::SettingsFile settings (file, xmlOptions());
         EXPECT_FALSE (SettingsFileCheck::keepAsideIfDamaged (settings, "x").isEmpty());
     }
     EXPECT_EQ (scratch.folder.getChildFile ("Test.settings.damaged").loadFileAsString(), "first");
@@ -174,7 +174,7 @@ TEST (SettingsFileCheck, FailedSaveSaysWhy)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.file.getFullPathName());
-        juce::PropertiesFile settings (c.file, xmlOptions());
+        Service::SettingsFile settings (c.file, xmlOptions());
         settings.setValue ("scaleFactor", 0.5);
         const auto notice = SettingsFileCheck::saveNow (settings, "the size will not be kept");
         EXPECT_EQ (notice.title, "Settings could not be saved");
@@ -185,7 +185,7 @@ TEST (SettingsFileCheck, FailedSaveSaysWhy)
         EXPECT_TRUE (settings.needsToBeSaved());
     }
 
-    juce::PropertiesFile writable (scratch.folder.getChildFile ("Test.settings"), xmlOptions());
+    Service::SettingsFile writable (scratch.folder.getChildFile ("Test.settings"), xmlOptions());
     EXPECT_TRUE (SettingsFileCheck::saveNow (writable, "x").isEmpty());
 }
 
@@ -194,7 +194,7 @@ TEST (SettingsFileCheck, ReadableFileWithAnUnreadableValueIsKeptAsideWhole)
     ScratchFolder scratch;
     const auto file = scratch.folder.getChildFile ("Test.settings");
     const auto good = savedSettings (file);
-    juce::PropertiesFile settings (file, xmlOptions());
+    Service::SettingsFile settings (file, xmlOptions());
     ASSERT_TRUE (settings.isValidFile());
 
     const auto notice = SettingsFileCheck::keepAside (settings, "it starts afresh");

@@ -7,6 +7,7 @@
 #include "support/PropertyHistory.h"
 #include "support/TestNetwork.h"
 #include "base/Identifiers.h"
+#include "core/SessionState.h"
 #include "processor/PluginProcessor.h"
 #include "support/PluginProcessorTestAccess.h"
 #include "gui/InfoWindowContent.h"
@@ -521,6 +522,41 @@ TEST_F (KeepingTheUnit, RestoredSessionIsPushedToItsUnit)
     ASSERT_TRUE (pumpUntil ([&] { return isReceiving (*restored); }, streamTimeoutMs));
     pumpMessages (500);
     EXPECT_FLOAT_EQ (plainValue (*restored, "2"), 100.0f);
+}
+
+// A saved session holding values that are no numbers (a damaged project):
+// those values never reach the unit; the instance's own go in their place,
+// and the rest of the session is pushed as usual.
+TEST_F (KeepingTheUnit, RestoredValuesThatAreNoNumbersNeverReachTheUnit)
+{
+    juce::MemoryBlock session;
+    ASSERT_NO_FATAL_FAILURE (saveSession (2, 100, session));
+    auto xml = QRV::SessionState::xmlFromBlob (session.getData(), (int) session.getSize());
+    ASSERT_NE (xml, nullptr);
+    for (auto* child : xml->getChildWithTagNameIterator ("PARAM"))
+    {
+        if (child->getStringAttribute ("id") == "12")
+            child->setAttribute ("value", "nan");
+        if (child->getStringAttribute ("id") == "8")
+            child->setAttribute ("value", "banana");
+    }
+    juce::MemoryBlock damaged;
+    juce::AudioProcessor::copyXmlToBinary (*xml, damaged);
+    ASSERT_TRUE (unit->ok ("set 2 10"));
+
+    auto restored = makeProcessor();
+    setPlain (*restored, "12", 77.0f);
+    setPlain (*restored, "8", 66.0f);
+    restored->setStateInformation (damaged.getData(), (int) damaged.getSize());
+    EXPECT_FLOAT_EQ (plainValue (*restored, "2"), 100.0f);
+    EXPECT_FLOAT_EQ (plainValue (*restored, "12"), 77.0f);
+    EXPECT_FLOAT_EQ (plainValue (*restored, "8"), 66.0f);
+    openEditorOnce (*restored);
+
+    ASSERT_TRUE (waitForAdoption (*restored));
+    EXPECT_TRUE (waitForUnitKnob (2, 100)) << unitKnob (2);
+    EXPECT_TRUE (waitForUnitKnob (12, 77)) << unitKnob (12);
+    EXPECT_TRUE (waitForUnitKnob (8, 66)) << unitKnob (8);
 }
 
 TEST_F (KeepingTheUnit, SessionRestoredWhileItsUnitIsAbsentIsPushedWhenItAppears)

@@ -1,0 +1,117 @@
+#include "service/SettingsFile.h"
+
+#include "platform/WholeFile.h"
+
+namespace Service
+{
+namespace
+{
+    // JUCE's names in its XML form of a properties file.
+    constexpr const char* fileTag = "PROPERTIES";
+    constexpr const char* valueTag = "VALUE";
+    constexpr const char* nameAttribute = "name";
+    constexpr const char* valueAttribute = "val";
+} // namespace
+
+SettingsFile::SettingsFile (const juce::File& settingsFile, const Options& storage)
+    : juce::PropertiesFile (settingsFile, storage),
+      millisecondsBeforeSaving (storage.millisecondsBeforeSaving),
+      doNotSave (storage.doNotSave)
+{
+    jassert (storage.storageFormat == storeAsXML);
+}
+
+SettingsFile::~SettingsFile()
+{
+    delayedSave.stopTimer();
+    saveIfNeeded();
+    // Whatever came of it, JUCE's destructor must not save in its own way.
+    setNeedsToBeSaved (false);
+}
+
+void SettingsFile::propertyChanged()
+{
+    sendChangeMessage();
+    setNeedsToBeSaved (true);
+
+    if (millisecondsBeforeSaving > 0)
+        delayedSave.startTimer (millisecondsBeforeSaving);
+    else if (millisecondsBeforeSaving == 0)
+        saveIfNeeded();
+}
+
+void SettingsFile::DelayedSave::timerCallback()
+{
+    stopTimer();
+    const auto saved = settings.saveIfNeeded();
+    if (saved.failed() && settings.onDelayedSaveFailed)
+        settings.onDelayedSaveFailed (saved);
+}
+
+juce::Result SettingsFile::saveIfNeeded()
+{
+    const juce::ScopedLock sl (getLock());
+    return needsToBeSaved() ? save() : juce::Result::ok();
+}
+
+// As JUCE's PropertiesFile writes it: a VALUE element per key, the value in
+// "val", or as a child element when it reads as XML; JUCE's default text form.
+juce::MemoryBlock SettingsFile::toBytes()
+{
+    const juce::ScopedLock sl (getLock());
+    juce::XmlElement document (fileTag);
+    const auto& values = getAllProperties();
+
+    for (int i = 0; i < values.size(); ++i)
+    {
+        auto* element = document.createNewChildElement (valueTag);
+        element->setAttribute (nameAttribute, values.getAllKeys()[i]);
+
+        if (auto child = juce::parseXML (values.getAllValues()[i]))
+            element->addChildElement (child.release());
+        else
+            element->setAttribute (valueAttribute, values.getAllValues()[i]);
+    }
+
+    juce::MemoryOutputStream text;
+    document.writeTo (text, juce::XmlElement::TextFormat());
+    return text.getMemoryBlock();
+}
+
+juce::Result SettingsFile::save()
+{
+    const juce::ScopedLock sl (getLock());
+    delayedSave.stopTimer();
+
+    if (doNotSave)
+        return juce::Result::fail ("saving is turned off");
+    if (getFile().isDirectory())
+        return juce::Result::fail ("a folder stands in its place");
+    if (const auto folder = makeFolder(); folder.failed())
+        return folder;
+
+    const auto written = QRV::Platform::WholeFile::replace (getFile(), toBytes());
+    if (written.wasOk())
+        setNeedsToBeSaved (false);
+    return written;
+}
+
+juce::Result SettingsFile::canBeSaved() const
+{
+    if (getFile().isDirectory())
+        return juce::Result::fail ("a folder stands in its place");
+    if (const auto folder = makeFolder(); folder.failed())
+        return folder;
+    return QRV::Platform::WholeFile::probe (getFile());
+}
+
+juce::Result SettingsFile::makeFolder() const
+{
+    const auto folder = getFile().getParentDirectory();
+    if (getFile() == juce::File())
+        return juce::Result::fail ("no file name");
+    if (folder.isDirectory())
+        return juce::Result::ok();
+    return folder.createDirectory();
+}
+} // namespace Service
