@@ -101,10 +101,13 @@ private:
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 };
 
-Figure longestGapUntil (const std::function<bool()>& condition)
+// The user's action runs with the host's timer ticking already: a wait
+// inside it counts.
+Figure longestGapUntil (const std::function<void()>& action, const std::function<bool()>& condition)
 {
     const QrvTest::MessageThreadGap gap;
     const auto start = std::chrono::steady_clock::now();
+    action();
     Figure figure;
     figure.reached = pumpUntil (condition, caseTimeoutMs);
     figure.longestMs = gap.longestMs();
@@ -138,11 +141,11 @@ Figure measure (Case which, const juce::File& settings)
         return {};
 
     Instance instance (settings);
+    const auto saysNoDevice = [&] { return instance.saysNoDevice(); };
     if (which == Case::retriesWithoutUnit)
     {
         pumpMessages (1000);
-        instance.panel().applyManualIp (deadAddress);
-        return longestGapUntil ([&] { return instance.saysNoDevice(); });
+        return longestGapUntil ([&] { instance.panel().applyManualIp (deadAddress); }, saysNoDevice);
     }
 
     if (! pumpUntil ([&] { return instance.isStreaming(); }, adoptionTimeoutMs))
@@ -154,17 +157,13 @@ Figure measure (Case which, const juce::File& settings)
     switch (which)
     {
         case Case::unitGone:
-            if (! unplug (network, unit))
-                return {};
-            return longestGapUntil ([&] {
+            return longestGapUntil ([&] { unplug (network, unit); }, [&] {
                 return ! (bool) instance.state()[QRV::CONNECTION] && (bool) instance.state()[QRV::DEVICE_FINDER_SEARCHING];
             });
         case Case::typedAddress:
-            instance.panel().applyManualIp (deadAddress);
-            return longestGapUntil ([&] { return instance.saysNoDevice(); });
+            return longestGapUntil ([&] { instance.panel().applyManualIp (deadAddress); }, saysNoDevice);
         case Case::pickedAddress:
-            instance.pickDeadAddress();
-            return longestGapUntil ([&] { return instance.saysNoDevice(); });
+            return longestGapUntil ([&] { instance.pickDeadAddress(); }, saysNoDevice);
         case Case::retriesWithoutUnit:
             break;
     }

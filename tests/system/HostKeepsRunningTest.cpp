@@ -105,12 +105,16 @@ protected:
         });
     }
 
-    // Runs the message loop until `condition` holds, with the host's timer
-    // ticking; the longest gap between its ticks.
-    double longestGapUntil (const std::function<bool()>& condition, int timeoutMs, const char* what)
+    // With the host's timer ticking, does `action` (what the user does, on
+    // the message thread) and runs the message loop until `condition`
+    // holds; the longest gap between the timer's ticks, the action's own
+    // time included.
+    double longestGapUntil (const std::function<bool()>& condition, int timeoutMs, const char* what,
+                            const std::function<void()>& action = [] {})
     {
         const QrvTest::MessageThreadGap gap;
         const auto start = std::chrono::steady_clock::now();
+        action();
         reached = pumpUntil (condition, timeoutMs);
         const auto longest = gap.longestMs();
         std::cout << "[          ] " << what << ": longest gap " << (int) longest << " ms over "
@@ -147,10 +151,11 @@ TEST_F (HostKeepsRunning, WhileTheUnitGoesAway)
     ASSERT_NO_FATAL_FAILURE (openInstance());
     ASSERT_TRUE (pumpUntil ([&] { return isStreaming(); }, adoptionTimeoutMs));
 
-    ASSERT_TRUE (unplugUnit());
+    bool unplugged = false;
     const auto longest = longestGapUntil (
         [&] { return ! (bool) state()[QRV::CONNECTION] && (bool) state()[QRV::DEVICE_FINDER_SEARCHING]; },
-        goneTimeoutMs, "unit gone");
+        goneTimeoutMs, "unit gone", [&] { unplugged = unplugUnit(); });
+    ASSERT_TRUE (unplugged);
     EXPECT_TRUE (reached) << "still connected after " << goneTimeoutMs << " ms";
     EXPECT_LT (longest, longestGapAllowedMs);
 
@@ -198,9 +203,9 @@ TEST_P (HostKeepsRunningWhileConnecting, ToAnAddressThatDoesNotAnswer)
     ASSERT_NO_FATAL_FAILURE (openInstance());
     ASSERT_TRUE (pumpUntil ([&] { return isStreaming(); }, adoptionTimeoutMs));
 
-    chooseDeadAddress();
     const auto longest = longestGapUntil ([&] { return noDeviceMessage().isNotEmpty(); }, retriesTimeoutMs,
-                                          GetParam().picked ? "picked address" : "typed address");
+                                          GetParam().picked ? "picked address" : "typed address",
+                                          [&] { chooseDeadAddress(); });
     EXPECT_TRUE (reached) << "no \"No device\" message";
     EXPECT_EQ (noDeviceMessage(), "No device responded at " + deadAddress + ".\nStaying on the current device.");
     EXPECT_LT (longest, longestGapAllowedMs);
@@ -219,8 +224,8 @@ TEST_F (HostKeepsRunning, WhileTheAddressEntryRetries)
     pumpMessages (1000);
 
     const auto start = std::chrono::steady_clock::now();
-    panel().applyManualIp (deadAddress);
-    const auto longest = longestGapUntil ([&] { return noDeviceMessage().isNotEmpty(); }, retriesTimeoutMs, "address entry retries");
+    const auto longest = longestGapUntil ([&] { return noDeviceMessage().isNotEmpty(); }, retriesTimeoutMs,
+                                          "address entry retries", [&] { panel().applyManualIp (deadAddress); });
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start).count();
     EXPECT_TRUE (reached) << "no \"No device\" message";
     EXPECT_LT (longest, longestGapAllowedMs);
