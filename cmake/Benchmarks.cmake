@@ -54,3 +54,15 @@ target_link_libraries(qrv_standalone_exit_bench PRIVATE X11::X11 qrv_simulated_u
 target_compile_definitions(qrv_standalone_exit_bench
     PRIVATE QRV_STANDALONE_EXECUTABLE="$<TARGET_FILE:Velmorav2_Standalone>")
 add_dependencies(qrv_standalone_exit_bench Velmorav2_Standalone)
+
+# How long the host's message thread stands still while the unit goes away
+# or the user connects to an address nobody answers at, on a test network of
+# its own with the editor open in a window.
+qrv_add_benchmark(qrv_host_wait_bench
+    "${QRV_BENCHMARK_DIR}/host_wait/HostWaitBenchmark.cpp"
+    "${PROJECT_SOURCE_DIR}/tests/support/posix/TestNetwork.cpp"
+    "${PROJECT_SOURCE_DIR}/tests/support/MessageLoop.cpp"
+    "${PROJECT_SOURCE_DIR}/tools/common/posix/ScratchHome.cpp"
+    "${PROJECT_SOURCE_DIR}/tools/common/posix/XErrorReporting.cpp")
+target_include_directories(qrv_host_wait_bench PRIVATE "${PROJECT_SOURCE_DIR}/tests")
+target_link_libraries(qrv_host_wait_bench PRIVATE X11::X11 qrv_simulated_unit_control)

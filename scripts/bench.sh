@@ -14,7 +14,7 @@ for bench in "$tools"/qrv_*bench*; do
     echo "== $(basename "$bench")"
     case "$(basename "$bench")" in
         # These open windows: each gets a private Xvfb inside the namespace.
-        qrv_editor_bench|qrv_editor_idle_bench|qrv_standalone_exit_bench)
+        qrv_editor_bench|qrv_editor_idle_bench|qrv_standalone_exit_bench|qrv_host_wait_bench)
             QRV_X11_PREPARE="$tools/qrv_x11_prepare" QRV_FORCE_XVFB=1 \
                 "$root/scripts/in-netns.sh" "$root/scripts/with-xvfb.sh" "$bench" ;;
         *)

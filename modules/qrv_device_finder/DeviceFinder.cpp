@@ -196,7 +196,12 @@ int DeviceFinder::chooseAmongSeveral (const std::vector<std::pair<juce::String, 
 
 int DeviceFinder::IsDeviceAnswering (const Platform::StopSignal* stop)
 {
-    return probeRepeatedly (deviceIp(), stop) ? answering : notAnswering;
+    return IsDeviceAnswering (deviceIp(), stop);
+}
+
+int DeviceFinder::IsDeviceAnswering (const juce::String& address, const Platform::StopSignal* stop)
+{
+    return probeRepeatedly (address, stop) ? answering : notAnswering;
 }
 
 bool DeviceFinder::probeRepeatedly (const juce::String& address, const Platform::StopSignal* stop)

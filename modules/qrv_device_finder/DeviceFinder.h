@@ -76,6 +76,9 @@ public:
     int CheckStoredIp (const Platform::StopSignal* stop = nullptr);
     int FindDeviceByBroadcast (const Platform::StopSignal* stop = nullptr);
     int IsDeviceAnswering (const Platform::StopSignal* stop = nullptr);
+    // The same for the given address (DEVICE_IP as it was when the caller
+    // asked), for a caller that asks from another thread.
+    int IsDeviceAnswering (const juce::String& address, const Platform::StopSignal* stop = nullptr);
     int CheckRightDevice (const Platform::StopSignal* stop = nullptr);
 
     // The serial number from the unit's "/dinfo" page, or "Error".

@@ -11,6 +11,13 @@ ConnectRetry::ConnectRetry (CoreOwner& owner) : processor (owner)
     const juce::WeakReference<ConnectRetry> firstReference (this);
 }
 
+ConnectRetry::~ConnectRetry()
+{
+    supersede();
+    if (attemptTicket != 0)
+        processor.cancelConnect (attemptTicket);
+}
+
 void ConnectRetry::start (const juce::String& address, Done done)
 {
     tryToConnect (address, ++sequence, 1, std::move (done));
@@ -25,18 +32,37 @@ void ConnectRetry::tryToConnect (const juce::String& address, int ofSequence, in
         done (processor.getConnectedIp() == address);
         return;
     }
-
-    processor.connectToDevice (address, true);
-    if (processor.getConnectedIp().isNotEmpty())
-    {
-        done (true);
-        return;
-    }
-    if (attempt >= attempts)
+    if (attempt > attempts)
     {
         done (false);
         return;
     }
+
+    attemptTicket = processor.connectToDevice (
+        address, true, [weak = juce::WeakReference<ConnectRetry> (this), address, ofSequence, attempt, done] (bool ranToItsEnd) {
+            if (auto* self = weak.get())
+                self->attemptEnded (address, ofSequence, attempt, done, ranToItsEnd);
+        });
+}
+
+void ConnectRetry::attemptEnded (const juce::String& address, int ofSequence, int attempt, Done done, bool ranToItsEnd)
+{
+    attemptTicket = 0;
+    if (ofSequence != sequence)
+        return;
+    if (ranToItsEnd && processor.getConnectedIp().isNotEmpty())
+    {
+        done (true);
+        return;
+    }
+    if (ranToItsEnd && attempt >= attempts)
+    {
+        done (false);
+        return;
+    }
+
+    // A dropped attempt waits too: the connect that dropped it may bind a
+    // unit meanwhile, which the next attempt looks for first.
     juce::Timer::callAfterDelay (retryDelayMs, [weak = juce::WeakReference<ConnectRetry> (this), address, ofSequence,
                                                 attempt, done] {
         if (auto* self = weak.get())

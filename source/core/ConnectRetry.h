@@ -9,10 +9,11 @@ namespace QRV
 class CoreOwner;
 
 // Connecting to an address the user chose: up to six attempts 500 ms apart,
-// each bounded by the processor's own probe time-out. Between attempts the
-// message loop runs on, so the host's interface never stands still for the
-// whole sequence. A newer sequence ends an older one, and so does a unit
-// bound meanwhile: a late attempt must not unbind it. Message thread only.
+// each bounded by the processor's own probe time-out. The probes run on the
+// processor's worker pool, so the host's interface never waits for one. A
+// newer sequence ends an older one, and so does a unit bound meanwhile: a
+// late attempt must not unbind it. An attempt that another connect dropped
+// counts as a failed one. Message thread only.
 class ConnectRetry
 {
 public:
@@ -23,6 +24,9 @@ public:
 
     explicit ConnectRetry (CoreOwner& processor);
 
+    // The attempt under way goes with it (the editor that asked is closing).
+    ~ConnectRetry();
+
     // Starts a sequence; `done` hears whether the address was connected to.
     void start (const juce::String& address, Done done);
 
@@ -31,9 +35,11 @@ public:
 
 private:
     void tryToConnect (const juce::String& address, int ofSequence, int attempt, Done done);
+    void attemptEnded (const juce::String& address, int ofSequence, int attempt, Done done, bool ranToItsEnd);
 
     CoreOwner& processor;
     int sequence = 0;
+    int attemptTicket = 0;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ConnectRetry)
     JUCE_DECLARE_NON_COPYABLE (ConnectRetry)

@@ -22,8 +22,18 @@ public:
     virtual void runPoolJob (PoolJob job) = 0;
 
     // A connect by address; the address it accepted is getConnectedIp's.
-    virtual void connectToDevice (const juce::String& address, bool resetResync = true) = 0;
+    // The unit's probe runs on the worker pool and its outcome is applied on
+    // the message thread; `ended` then hears true. A newer connect, a rescan
+    // or a host bypass drops an attempt still under way: its `ended` hears
+    // false at once and its outcome is never applied. Returns the attempt's
+    // ticket for cancelConnect (0 for the empty address, which only clears).
+    using ConnectEnded = std::function<void (bool ranToItsEnd)>;
+    virtual int connectToDevice (const juce::String& address, bool resetResync = true, ConnectEnded ended = {}) = 0;
     virtual const juce::String& getConnectedIp() const noexcept = 0;
+
+    // Drops the attempt of that ticket if it is still under way; any one.
+    virtual void cancelConnect (int ticket) = 0;
+    virtual void cancelAnyConnect() = 0;
 
     // A unit a reconnect search found, handed to the adoption (message thread).
     virtual void confirmReconnect (const juce::String& address, const juce::String& serial, int port,

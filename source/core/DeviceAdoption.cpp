@@ -14,7 +14,7 @@ namespace QRV
 DeviceAdoption::DeviceAdoption (CoreOwner& processor, juce::AudioProcessorValueTreeState& parameterState,
                                 DeviceLink& deviceLink, DeviceSupervision& deviceSupervision,
                                 ParameterExchange& parameterExchange, RememberedUnit& unit, juce::Value& pluginInit,
-                                AskQuestion ask)
+                                AskQuestion ask, const std::atomic<bool>& stopping)
     : owner (processor),
       apvts (parameterState),
       link (deviceLink),
@@ -22,7 +22,8 @@ DeviceAdoption::DeviceAdoption (CoreOwner& processor, juce::AudioProcessorValueT
       exchange (parameterExchange),
       remembered (unit),
       pluginInitValue (pluginInit),
-      askQuestion (std::move (ask))
+      askQuestion (std::move (ask)),
+      shuttingDown (stopping)
 {
 }
 
@@ -104,6 +105,25 @@ void DeviceAdoption::answerDiscardQuestion (bool ok, const juce::String& address
 
 void DeviceAdoption::adoptDevice (const juce::String& address, const juce::String& serial, int port)
 {
+    // An attempt under way gives way to the unit found.
+    cancelAnyConnect();
+    if (address.isEmpty())
+        return bindFoundUnit (address, serial, port, 0); // nothing to probe
+
+    // The unit is probed before anything of it is written, so that the
+    // binding below is made in one go on the message thread, as the search
+    // found it; dropped meanwhile, the search has ended without a unit.
+    probeOffThread (
+        address,
+        [this, address, serial, port] (int probeResult) { bindFoundUnit (address, serial, port, probeResult); },
+        [this] (bool ranToItsEnd) {
+            if (! ranToItsEnd)
+                supervision.endReconnect();
+        });
+}
+
+void DeviceAdoption::bindFoundUnit (const juce::String& address, const juce::String& serial, int port, int probeResult)
+{
     auto& state = apvts.state;
     applyingConnection.store (true);
     state.setProperty (DEVICE_IP, address, nullptr);
@@ -113,8 +133,14 @@ void DeviceAdoption::adoptDevice (const juce::String& address, const juce::Strin
     state.setProperty (CONNECTION, port > 0, nullptr);
     state.setProperty (DEVICE_FINDER_SEARCHING, false, nullptr);
 
+    // The connect by address, with the probe's answer already in.
     const auto rememberedSerial = remembered.savedSerial;
-    connectToDevice (address, false);
+    connectedIp = address;
+    if (address.isNotEmpty())
+    {
+        link.setConnectedIp (address);
+        applyConnect (address, false, probeResult);
+    }
     if (rememberedSerial.isNotEmpty() && rememberedSerial != serial)
         remembered.savedSerial = rememberedSerial;
 
@@ -136,15 +162,63 @@ void DeviceAdoption::adoptDevice (const juce::String& address, const juce::Strin
     supervision.endReconnect();
 }
 
-void DeviceAdoption::connectToDevice (const juce::String& address, bool resetResync)
+int DeviceAdoption::connectToDevice (const juce::String& address, bool resetResync, ConnectEnded ended)
 {
-    connectedIp = address;
     if (address.isEmpty())
+    {
+        connectedIp = {};
+        if (ended != nullptr)
+            ended (true);
+        return 0;
+    }
+
+    // Until its probe answers, the attempt has accepted nothing: the last
+    // accepted address stands meanwhile.
+    cancelAnyConnect();
+    link.setConnectedIp (address);
+    return probeOffThread (
+        address, [this, address, resetResync] (int probeResult) { applyConnect (address, resetResync, probeResult); },
+        std::move (ended));
+}
+
+int DeviceAdoption::probeOffThread (const juce::String& address, std::function<void (int)> apply, ConnectEnded ended)
+{
+    // The probe waits up to its time-out for a unit that has gone: on the
+    // pool, never on the message thread (a plug-in's is the host's).
+    const auto ticket = ++lastConnectTicket;
+    const auto attemptStop = Platform::StopSignal::create();
+    pendingConnect = std::make_unique<PendingConnect> (PendingConnect { ticket, attemptStop, std::move (apply), std::move (ended) });
+
+    owner.runPoolJob ([weak = juce::WeakReference<CoreOwner> (&owner), this, address, ticket, attemptStop,
+                       keepAlive = link.keepAlive()] (const Platform::StopSignal& stop) {
+        juce::ignoreUnused (keepAlive);
+        if (stop.isStopRequested() || attemptStop->isStopRequested())
+            return;
+        const auto result = link.probe (address, *attemptStop);
+        juce::MessageManager::callAsync ([weak, this, ticket, result] {
+            if (weak.get() != nullptr && ! shuttingDown.load())
+                probeAnswered (ticket, result);
+        });
+    });
+    return ticket;
+}
+
+void DeviceAdoption::probeAnswered (int ticket, int probeResult)
+{
+    // A dropped attempt's end has been told already.
+    if (pendingConnect == nullptr || pendingConnect->ticket != ticket)
         return;
 
+    const auto answered = std::move (pendingConnect);
+    answered->apply (probeResult);
+    if (answered->ended != nullptr)
+        answered->ended (true);
+}
+
+void DeviceAdoption::applyConnect (const juce::String& address, bool resetResync, int probeResult)
+{
     auto& state = apvts.state;
-    link.setConnectedIp (address);
-    if (link.probe (address) < 1)
+    if (probeResult < 1)
     {
         state.setProperty (DEVICE_IP, juce::String(), nullptr);
         state.setProperty (CONNECTION, false, nullptr);
@@ -177,6 +251,30 @@ void DeviceAdoption::connectToDevice (const juce::String& address, bool resetRes
     if (! applyingConnection.load())
         supervision.endReconnect();
     state.setProperty (DEVICE_IP, address, nullptr);
+}
+
+void DeviceAdoption::cancelConnect (int ticket)
+{
+    if (pendingConnect != nullptr && pendingConnect->ticket == ticket)
+        cancelAnyConnect();
+}
+
+void DeviceAdoption::cancelAnyConnect()
+{
+    if (pendingConnect == nullptr)
+        return;
+
+    auto dropped = std::move (pendingConnect);
+    dropped->stop->requestStop();
+    if (dropped->ended != nullptr)
+        dropped->ended (false);
+}
+
+void DeviceAdoption::stopConnecting()
+{
+    if (pendingConnect != nullptr)
+        pendingConnect->stop->requestStop();
+    pendingConnect.reset();
 }
 
 //==============================================================================

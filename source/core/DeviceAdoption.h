@@ -2,8 +2,11 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "platform/StopSignal.h"
+
 #include <atomic>
 #include <functional>
+#include <memory>
 
 namespace QRV
 {
@@ -28,15 +31,26 @@ public:
                                                         const juce::String& confirmText, const juce::String& cancelText,
                                                         std::function<void (bool confirmed)> answer)>;
 
+    using ConnectEnded = std::function<void (bool ranToItsEnd)>;
+
     DeviceAdoption (CoreOwner& owner, juce::AudioProcessorValueTreeState& apvts, DeviceLink& link,
                     DeviceSupervision& supervision, ParameterExchange& exchange, RememberedUnit& remembered,
-                    juce::Value& pluginInitValue, AskQuestion askQuestion);
+                    juce::Value& pluginInitValue, AskQuestion askQuestion, const std::atomic<bool>& shuttingDown);
     ~DeviceAdoption();
 
     void confirmReconnect (const juce::String& address, const juce::String& serial, int port,
                            const juce::String& rememberedSerial);
     void adoptDevice (const juce::String& address, const juce::String& serial, int port);
-    void connectToDevice (const juce::String& address, bool resetResync);
+
+    // Probes the unit on the worker pool and applies the outcome on the
+    // message thread (CoreOwner::connectToDevice says how). One attempt is
+    // under way at a time: a newer one drops it.
+    int connectToDevice (const juce::String& address, bool resetResync, ConnectEnded ended = {});
+    void cancelConnect (int ticket);
+    void cancelAnyConnect();
+
+    // The instance goes: a probe under way is told to stop; nothing is called.
+    void stopConnecting();
 
     // The address that the last connect by address accepted; empty when none.
     const juce::String& getConnectedIp() const noexcept { return connectedIp; }
@@ -57,6 +71,20 @@ private:
                                const juce::String& rememberedSerial);
     void answerDiscardQuestion (bool ok, const juce::String& address, const juce::String& serial, int port,
                                 const juce::String& rememberedSerial);
+    void bindFoundUnit (const juce::String& address, const juce::String& serial, int port, int probeResult);
+    int probeOffThread (const juce::String& address, std::function<void (int probeResult)> apply, ConnectEnded ended);
+    void probeAnswered (int ticket, int probeResult);
+    void applyConnect (const juce::String& address, bool resetResync, int probeResult);
+
+    // The probe under way: its own stop signal, what its answer does and who
+    // hears its end.
+    struct PendingConnect
+    {
+        int ticket = 0;
+        std::shared_ptr<Platform::StopSignal> stop;
+        std::function<void (int probeResult)> apply;
+        ConnectEnded ended;
+    };
 
     CoreOwner& owner;
     juce::AudioProcessorValueTreeState& apvts;
@@ -66,6 +94,7 @@ private:
     RememberedUnit& remembered;
     juce::Value& pluginInitValue;
     const AskQuestion askQuestion;
+    const std::atomic<bool>& shuttingDown;
 
     juce::String connectedIp;
     std::atomic<bool> applyingConnection { false };
@@ -73,6 +102,8 @@ private:
     bool declined = false;
     bool discardQuestionOpen = false;
     juce::Component::SafePointer<juce::Component> discardQuestionWindow;
+    std::unique_ptr<PendingConnect> pendingConnect;
+    int lastConnectTicket = 0;
 
     JUCE_DECLARE_NON_COPYABLE (DeviceAdoption)
 };

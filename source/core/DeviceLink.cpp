@@ -50,6 +50,11 @@ int DeviceLink::probe (const juce::String& address)
     return tcpIp != nullptr ? tcpIp->probeConnection (address, stop.get()) : TcpIp::probeNoSocket;
 }
 
+int DeviceLink::probe (const juce::String& address, const Platform::StopSignal& attemptStop)
+{
+    return tcpIp != nullptr ? tcpIp->probeConnection (address, &attemptStop) : TcpIp::probeNoSocket;
+}
+
 int DeviceLink::checkRightDevice()
 {
     return deviceFinder != nullptr ? deviceFinder->CheckRightDevice (stop.get()) : -1;
@@ -70,9 +75,9 @@ int DeviceLink::findDevice()
     return deviceFinder != nullptr ? deviceFinder->FindDevice (stop.get()) : -1;
 }
 
-int DeviceLink::isDeviceAnswering()
+int DeviceLink::isDeviceAnswering (const juce::String& address)
 {
-    return deviceFinder != nullptr ? deviceFinder->IsDeviceAnswering (stop.get()) : 1;
+    return deviceFinder != nullptr ? deviceFinder->IsDeviceAnswering (address, stop.get()) : 1;
 }
 
 void DeviceLink::setConnectedIp (const juce::String& address)

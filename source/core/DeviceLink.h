@@ -44,11 +44,14 @@ public:
     std::shared_ptr<Broadcast> broadcaster() const { return broadcast; }
 
     int probe (const juce::String& address);
+    // A probe that `attemptStop` cuts short, for an attempt that can be
+    // superseded; its owner stops it when the instance goes.
+    int probe (const juce::String& address, const Platform::StopSignal& attemptStop);
     int checkRightDevice();
     juce::String serialOf (const juce::String& address);
     int portOf (const juce::String& address);
     int findDevice();
-    int isDeviceAnswering();
+    int isDeviceAnswering (const juce::String& address);
     void setConnectedIp (const juce::String& address);
     UnitList broadcastResults();
     juce::String lastFoundAddress();

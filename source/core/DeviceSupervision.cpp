@@ -104,7 +104,9 @@ void DeviceSupervision::rescanDevices()
     state.setProperty (DEVICE_FINDER_SEARCHING, true, nullptr);
     UnitBinding::clear (state);
 
-    // A search already running is superseded: its result will be dropped.
+    // A search or a connect already running is superseded: its result will
+    // be dropped.
+    owner.cancelAnyConnect();
     ++searchGeneration;
     reconnectInFlight.store (false);
     kickReconnect();
@@ -131,7 +133,9 @@ void DeviceSupervision::applyBypassChange (bool bypassed)
     if (remembered.savedSerial.isEmpty() && state[SERIAL].toString().isNotEmpty())
         remembered.savedSerial = state[SERIAL].toString();
 
-    ++searchGeneration; // a search under way must not bind the unit again
+    // Neither a search nor a connect under way may bind the unit again.
+    ++searchGeneration;
+    owner.cancelAnyConnect();
     UnitBinding::clear (state);
     state.setProperty (DEVICE_FINDER_SEARCHING, false, nullptr);
 }
@@ -310,9 +314,20 @@ void DeviceSupervision::rebuildDeviceList (const UnitList& units)
 //==============================================================================
 void DeviceSupervision::broadcastEnded (const juce::ValueTree& tree)
 {
-    if (! (bool) tree[BROADCAST] && deviceIp().isNotEmpty())
-        if (const auto port = link.portOf (deviceIp()); port > 0)
+    const auto address = deviceIp();
+    if ((bool) tree[BROADCAST] || address.isEmpty())
+        return;
+
+    // The "/info" request waits for its time-outs when the unit has gone.
+    auto readPort = [this, address, keepAlive = link.keepAlive()] (const Platform::StopSignal&) {
+        juce::ignoreUnused (keepAlive);
+        return link.portOf (address);
+    };
+    portCheck.ask (std::move (readPort), [this, address] (int port) {
+        // Another unit bound meanwhile: this port is not its.
+        if (port > 0 && deviceIp() == address)
             apvts.state.setProperty (DEVICE_PORT, port, nullptr);
+    });
 }
 
 void DeviceSupervision::deviceAddressChosen (const juce::String& address)
@@ -327,9 +342,25 @@ void DeviceSupervision::deviceAddressChosen (const juce::String& address)
 
 void DeviceSupervision::streamChanged()
 {
-    if (link.isDeviceAnswering() >= 0)
-        return;
+    // No address: the finder's answer is "not answering" without a probe.
+    const auto address = deviceIp();
+    if (address.isEmpty())
+        return unitStoppedAnswering();
 
+    // Up to three probes of 5 s each when the unit has gone.
+    auto probe = [this, address, keepAlive = link.keepAlive()] (const Platform::StopSignal&) {
+        juce::ignoreUnused (keepAlive);
+        return link.isDeviceAnswering (address);
+    };
+    streamCheck.ask (std::move (probe), [this, address] (int answer) {
+        // The instance moved on to another unit meanwhile.
+        if (answer < 0 && deviceIp() == address)
+            unitStoppedAnswering();
+    });
+}
+
+void DeviceSupervision::unitStoppedAnswering()
+{
     auto& state = apvts.state;
     owner.connectToDevice ({});
     state.setProperty (CONNECTION, false, nullptr);

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "base/DeviceList.h"
+#include "core/PoolCheck.h"
 #include "platform/StopSignal.h"
 
 #include <atomic>
@@ -79,6 +80,7 @@ private:
     static Found pickFrom (const UnitList& units, const juce::String& rememberedSerial);
 
     void handOver (const Found& found, const juce::String& rememberedSerial, uint32_t generation);
+    void unitStoppedAnswering();
     juce::String deviceIp() const;
 
     CoreOwner& owner;
@@ -100,6 +102,12 @@ private:
     // Counts reconnect searches; a search's result is dropped once a later
     // search, a rescan or a host bypass has superseded it.
     std::atomic<uint32_t> searchGeneration { 0 };
+
+    // The questions the state tree's changes raise, asked off the message
+    // thread: is the unit still there (the stream changed), and its data
+    // port (a broadcast ended).
+    PoolCheck streamCheck { owner, shuttingDown };
+    PoolCheck portCheck { owner, shuttingDown };
 
     JUCE_DECLARE_NON_COPYABLE (DeviceSupervision)
 };

@@ -57,6 +57,7 @@ PluginProcessor::~PluginProcessor()
     jobStop->requestStop();
 
     adoption.closeQuestion();
+    adoption.stopConnecting();
 
     registry->remove (this);
     stopTimer();

@@ -105,10 +105,12 @@ public:
     void kickReconnect() { supervision.kickReconnect(); }
     void rescanDevices() { supervision.rescanDevices(); }
     void identifyDevice();
-    void connectToDevice (const juce::String& address, bool resetResync = true) override
+    int connectToDevice (const juce::String& address, bool resetResync = true, ConnectEnded ended = {}) override
     {
-        adoption.connectToDevice (address, resetResync);
+        return adoption.connectToDevice (address, resetResync, std::move (ended));
     }
+    void cancelConnect (int ticket) override { adoption.cancelConnect (ticket); }
+    void cancelAnyConnect() override { adoption.cancelAnyConnect(); }
     void runDiscoverySweep() { supervision.runDiscoverySweep(); }
 
     // The reconnect search (pool thread) and its hand-over to the message thread.
@@ -231,7 +233,7 @@ private:
     ParameterExchange exchange { *this, apvts, knobSender, *registry, storedValues, pluginInitValue, shuttingDown };
     DeviceIntake intake { apvts, exchange, storedValues, remembered, pluginInitValue };
     DeviceSupervision supervision { *this, apvts, link, *registry, remembered, shuttingDown };
-    DeviceAdoption adoption { *this, apvts, link, supervision, exchange, remembered, pluginInitValue, askQuestion };
+    DeviceAdoption adoption { *this, apvts, link, supervision, exchange, remembered, pluginInitValue, askQuestion, shuttingDown };
     SessionState session { *this, apvts, link, supervision, exchange, storedValues, remembered, pluginInitValue, shuttingDown };
 
     juce::Value devicePortValue;

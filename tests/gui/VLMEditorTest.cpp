@@ -738,9 +738,12 @@ TEST_F (VLMEditorMenu, ANewChoiceEndsThePendingRetries)
     auto& p = panel();
     p.applyManualIp ("127.0.0.9");
     ASSERT_TRUE (state()[QRV::DEVICE_IP].toString().isEmpty());
+    QrvTest::pumpMessages (200); // its first probe is refused at once
 
-    // Chosen while the first address waits for its next attempt: this one answers.
+    // Chosen while the first address waits for its next attempt: this one
+    // answers, once its probe (on the processor's pool) is in.
     p.applyManualIp ("127.0.0.1");
+    ASSERT_TRUE (QrvTest::pumpUntil ([&] { return processor.getConnectedIp().isNotEmpty(); }, 5000));
     EXPECT_EQ (state()[QRV::DEVICE_IP].toString(), "127.0.0.1");
     EXPECT_EQ (processor.getConnectedIp(), "127.0.0.1");
 

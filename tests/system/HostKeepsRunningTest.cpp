@@ -1,0 +1,269 @@
+// The host's message thread while the unit goes away or the user connects
+// to an address nobody answers at: an instance with its editor open in a
+// window, as a host shows it, a timer of the host's own ticking beside it,
+// and the simulated unit on a far host joined by a veth pair. A unit that is
+// gone costs every probe and request its whole time-out; the host must keep
+// drawing and answering all the while.
+#include <gtest/gtest.h>
+
+#include "SimulatedUnitControl.h"
+#include "base/Identifiers.h"
+#include "gui/InfoWindowContent.h"
+#include "gui/WrappedVLMEditor.h"
+#include "link/UDPReceiver.h"
+#include "processor/PluginProcessor.h"
+#include "support/MessageLoop.h"
+#include "support/MessageThreadGap.h"
+#include "support/TestNetwork.h"
+
+#include <chrono>
+#include <iostream>
+#include <memory>
+#include <ostream>
+#include <string>
+
+using QRV::PluginProcessor;
+using QrvTest::pumpMessages;
+using QrvTest::pumpUntil;
+
+namespace
+{
+const std::string nearCidr = "10.201.1.1/24";
+const juce::String unitAddress = "10.201.1.2";
+const juce::String serial = "VM20250001";
+// On the unit's subnet, where nobody answers: a unit unplugged. Each probe
+// waits for the address to be resolved, or for its time-out.
+const juce::String deadAddress = "10.201.1.9";
+
+constexpr int adoptionTimeoutMs = 20000;
+constexpr int streamTimeoutMs = 5000;
+// The heartbeat's time-out, then up to three probes of 5 s of the address.
+constexpr int goneTimeoutMs = (int) QRV::UDPReceiver::heartbeatTimeoutMs + 3 * 5000 + 5000;
+// Six attempts, each up to its 5 s probe, 500 ms apart.
+constexpr int retriesTimeoutMs = 6 * 5000 + 5 * 500 + 5000;
+
+// What the host lives with: a few hundred milliseconds at most.
+constexpr double longestGapAllowedMs = 500.0;
+
+class HostKeepsRunning : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (network.isReady());
+        ASSERT_TRUE (network.addHost ("far", nearCidr, { unitAddress.toStdString() + "/24" }));
+        unit = network.startUnit ("far", { "--address", unitAddress.toStdString(), "--serial", serial.toStdString() });
+        ASSERT_NE (unit, nullptr);
+        ASSERT_TRUE (unit->ok ("stream on"));
+        ASSERT_TRUE (settingsFolder.createDirectory());
+    }
+
+    void TearDown() override
+    {
+        closeEditor();
+        processor.reset();
+        pumpMessages (50);
+        settingsFolder.deleteRecursively();
+    }
+
+    // The instance with its editor in a window of its own, as a host opens it.
+    void openInstance()
+    {
+        processor = std::make_unique<PluginProcessor>();
+        state().setProperty (QRV::APPDATA_PATH, settingsFolder.getFullPathName(), nullptr);
+        editor.reset (processor->createEditor());
+        ASSERT_NE (editor, nullptr);
+        editor->setTopLeftPosition (40, 40);
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        editor->setVisible (true);
+    }
+
+    void closeEditor()
+    {
+        if (editor == nullptr)
+            return;
+        processor->editorBeingDeleted (editor.get());
+        editor.reset();
+    }
+
+    juce::ValueTree& state() { return processor->getValueTreeState().state; }
+    VLMEditor& panel() { return dynamic_cast<WrappedVLMEditor&> (*editor).getPanel(); }
+
+    bool isStreaming()
+    {
+        return (bool) state()[QRV::CONNECTION] && state()[QRV::DEVICE_IP].toString() == unitAddress
+               && (bool) state()[QRV::UDP_CONNECTED]
+               && state()[QRV::UDP_CONNECTION_REASON].toString() == QRV::UDPReceiver::reasonReceiving;
+    }
+
+    // The unit unplugged: its program ends and its address is gone.
+    bool unplugUnit()
+    {
+        unit.reset();
+        return network.runInHost ("far", [] {
+            return QrvTest::TestNetwork::run ({ "ip", "addr", "del", unitAddress.toStdString() + "/24", "dev", "far0" });
+        });
+    }
+
+    // With the host's timer ticking, does `action` (what the user does, on
+    // the message thread) and runs the message loop until `condition`
+    // holds; the longest gap between the timer's ticks, the action's own
+    // time included.
+    double longestGapUntil (const std::function<bool()>& condition, int timeoutMs, const char* what,
+                            const std::function<void()>& action = [] {})
+    {
+        const QrvTest::MessageThreadGap gap;
+        const auto start = std::chrono::steady_clock::now();
+        action();
+        reached = pumpUntil (condition, timeoutMs);
+        const auto longest = gap.longestMs();
+        std::cout << "[          ] " << what << ": longest gap " << (int) longest << " ms over "
+                  << std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start).count()
+                  << " ms (" << gap.ticks() << " ticks)" << std::endl;
+        return longest;
+    }
+
+    // The "No device" message the editor shows when no attempt got through.
+    juce::String noDeviceMessage()
+    {
+        auto* window = panel().infoWindow.getComponent();
+        if (window == nullptr || window->getName() != "No device")
+            return {};
+        auto* content = dynamic_cast<InfoWindowContent*> (window->getContentComponent());
+        return content != nullptr ? content->getMessage() : juce::String();
+    }
+
+    QrvTest::TestNetwork network;
+    std::unique_ptr<SimUnit::SimulatedUnitControl> unit;
+    std::unique_ptr<PluginProcessor> processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    bool reached = false;
+    const juce::File settingsFolder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                          .getChildFile ("qrv-host-keeps-running-" + juce::String (juce::Random::getSystemRandom().nextInt64()));
+};
+} // namespace
+
+// The unit unplugged while it streams: the heartbeat runs out, the instance
+// probes the address, reads nothing, marks itself disconnected and searching
+// and starts looking for the unit again.
+TEST_F (HostKeepsRunning, WhileTheUnitGoesAway)
+{
+    ASSERT_NO_FATAL_FAILURE (openInstance());
+    ASSERT_TRUE (pumpUntil ([&] { return isStreaming(); }, adoptionTimeoutMs));
+
+    bool unplugged = false;
+    const auto longest = longestGapUntil (
+        [&] { return ! (bool) state()[QRV::CONNECTION] && (bool) state()[QRV::DEVICE_FINDER_SEARCHING]; },
+        goneTimeoutMs, "unit gone", [&] { unplugged = unplugUnit(); });
+    ASSERT_TRUE (unplugged);
+    EXPECT_TRUE (reached) << "still connected after " << goneTimeoutMs << " ms";
+    EXPECT_LT (longest, longestGapAllowedMs);
+
+    // The searches that follow find nothing, and hold nothing up either.
+    EXPECT_LT (longestGapUntil ([] { return false; }, 6000, "searching for the gone unit"), longestGapAllowedMs);
+    EXPECT_FALSE ((bool) state()[QRV::CONNECTION]);
+}
+
+namespace
+{
+// How the user names the address: typed in "Set IP Manually", or picked from
+// "Change Device" among the units a search listed earlier.
+struct AddressChoice
+{
+    const char* name;
+    bool picked;
+};
+
+void PrintTo (const AddressChoice& choice, std::ostream* os) { *os << choice.name; }
+
+class HostKeepsRunningWhileConnecting : public HostKeepsRunning, public ::testing::WithParamInterface<AddressChoice>
+{
+protected:
+    void chooseDeadAddress()
+    {
+        if (! GetParam().picked)
+        {
+            panel().applyManualIp (deadAddress);
+            return;
+        }
+        auto list = state().getOrCreateChildWithName (QRV::DEVICE_IP_LIST, nullptr);
+        juce::ValueTree entry (QRV::DEVICE_IP);
+        entry.setProperty (QRV::DEVICE_IP, deadAddress, nullptr);
+        entry.setProperty (QRV::SERIAL, "VM20259999", nullptr);
+        list.appendChild (entry, nullptr);
+        panel().handleMenuResult (EditorMenu::firstDeviceItemId + list.getNumChildren() - 1);
+    }
+};
+} // namespace
+
+// Connected to the unit, the user chooses an address nobody answers at: the
+// attempts fail, the editor says so, and the host has run on meanwhile.
+TEST_P (HostKeepsRunningWhileConnecting, ToAnAddressThatDoesNotAnswer)
+{
+    ASSERT_NO_FATAL_FAILURE (openInstance());
+    ASSERT_TRUE (pumpUntil ([&] { return isStreaming(); }, adoptionTimeoutMs));
+
+    const auto longest = longestGapUntil ([&] { return noDeviceMessage().isNotEmpty(); }, retriesTimeoutMs,
+                                          GetParam().picked ? "picked address" : "typed address",
+                                          [&] { chooseDeadAddress(); });
+    EXPECT_TRUE (reached) << "no \"No device\" message";
+    EXPECT_EQ (noDeviceMessage(), "No device responded at " + deadAddress + ".\nStaying on the current device.");
+    EXPECT_LT (longest, longestGapAllowedMs);
+}
+
+INSTANTIATE_TEST_SUITE_P (Choices, HostKeepsRunningWhileConnecting,
+                          ::testing::Values (AddressChoice { "Typed", false }, AddressChoice { "Picked", true }),
+                          [] (const auto& row) { return std::string (row.param.name); });
+
+// No unit on the network at all: the typed address is tried six times, 500 ms
+// apart, each try waiting out its probe, while the host's timer ticks on.
+TEST_F (HostKeepsRunning, WhileTheAddressEntryRetries)
+{
+    ASSERT_TRUE (unplugUnit());
+    ASSERT_NO_FATAL_FAILURE (openInstance());
+    pumpMessages (1000);
+
+    const auto start = std::chrono::steady_clock::now();
+    const auto longest = longestGapUntil ([&] { return noDeviceMessage().isNotEmpty(); }, retriesTimeoutMs,
+                                          "address entry retries", [&] { panel().applyManualIp (deadAddress); });
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE (reached) << "no \"No device\" message";
+    EXPECT_LT (longest, longestGapAllowedMs);
+    // Six attempts with the pauses between them, not one.
+    EXPECT_GE (elapsed, 5 * 500);
+    EXPECT_TRUE (state()[QRV::DEVICE_IP].toString().isEmpty());
+}
+
+// The editor closes while an attempt waits for its probe: the attempt goes
+// with it, and its failure doesn't unbind the unit later.
+TEST_F (HostKeepsRunning, AnAttemptUnderWayGoesWithTheEditor)
+{
+    ASSERT_NO_FATAL_FAILURE (openInstance());
+    ASSERT_TRUE (pumpUntil ([&] { return isStreaming(); }, adoptionTimeoutMs));
+
+    panel().applyManualIp (deadAddress);
+    closeEditor();
+    pumpMessages (8000);
+    EXPECT_EQ (state()[QRV::DEVICE_IP].toString(), unitAddress);
+    EXPECT_TRUE ((bool) state()[QRV::CONNECTION]);
+}
+
+// Destroyed while its probe of the gone unit waits: the instance goes at once.
+TEST_F (HostKeepsRunning, AnInstanceWaitingOnAGoneUnitIsDestroyedPromptly)
+{
+    ASSERT_NO_FATAL_FAILURE (openInstance());
+    ASSERT_TRUE (pumpUntil ([&] { return isStreaming(); }, adoptionTimeoutMs));
+    ASSERT_TRUE (unplugUnit());
+    ASSERT_TRUE (pumpUntil ([&] { return ! (bool) state()[QRV::UDP_CONNECTED]; }, goneTimeoutMs));
+    closeEditor(); // as a host does first
+    pumpMessages (500);
+    ASSERT_TRUE ((bool) state()[QRV::CONNECTION]); // the probes still wait
+
+    const auto start = std::chrono::steady_clock::now();
+    processor.reset();
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT (elapsed, 2000);
+
+    // Whatever was posted before the jobs ended finds no instance.
+    pumpMessages (500);
+}
