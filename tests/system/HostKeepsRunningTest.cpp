@@ -42,8 +42,11 @@ constexpr int goneTimeoutMs = (int) QRV::UDPReceiver::heartbeatTimeoutMs + 3 * 5
 // Six attempts, each up to its 5 s probe, 500 ms apart.
 constexpr int retriesTimeoutMs = 6 * 5000 + 5 * 500 + 5000;
 
-// What the host lives with: a few hundred milliseconds at most.
-constexpr double longestGapAllowedMs = 500.0;
+// What the host lives with: a few hundred milliseconds, measured by the
+// benchmark. The bound leaves room for a loaded two-core test machine (474 ms
+// seen there) and is still a third of the shortest probe a blocked thread
+// would wait for (about 3 s for an address nobody holds).
+constexpr double longestGapAllowedMs = 1000.0;
 
 class HostKeepsRunning : public ::testing::Test
 {
