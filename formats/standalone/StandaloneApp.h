@@ -9,10 +9,12 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
-#include "gui/InfoWindow.h"
+#include "gui/NoticeQueue.h"
 #include "service/SettingsFileCheck.h"
 
 #include <memory>
+
+class WrappedVLMEditor;
 
 namespace QRV
 {
@@ -24,8 +26,9 @@ namespace QRV
 // from a terminal. Its settings file (the saved session) is checked before
 // the window reads it: a damaged one is kept aside, and one that can't be
 // saved is found out at once; either is printed and shown in a message
-// window, and a save that fails at the end is printed and gives a non-zero
-// exit status.
+// window (after the editor's own, one at a time), and a save that fails at
+// the end is printed and gives a non-zero exit status. The window opens
+// wholly on the display, at the largest scale up to the saved one that fits.
 class StandaloneApp : public juce::JUCEApplication, private juce::Timer
 {
 public:
@@ -43,6 +46,8 @@ public:
 private:
     void timerCallback() override;
     juce::StandaloneFilterWindow* createWindow();
+    WrappedVLMEditor* activeEditor() const;
+    void placeOnTheDisplay();
     void printStatusIfChanged();
     void checkSettingsFile();
     static bool readsAsSession (const juce::String& text);
@@ -55,7 +60,7 @@ private:
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
     juce::String lastStatus;
     juce::Array<Service::SettingsFileCheck::Notice> settingsNotices;
-    juce::Array<juce::Component::SafePointer<InfoWindow>> noticeWindows;
+    std::unique_ptr<NoticeQueue> notices = std::make_unique<NoticeQueue>();
     juce::Component::SafePointer<juce::Component> editorWhoseNoticesArePrinted;
 };
 } // namespace QRV
