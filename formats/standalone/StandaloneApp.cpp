@@ -1,5 +1,6 @@
 #include "StandaloneApp.h"
 
+#include "gui/DisplayArea.h"
 #include "gui/WrappedVLMEditor.h"
 #include "platform/QuitSignals.h"
 
@@ -84,19 +85,9 @@ void StandaloneApp::placeOnTheDisplay()
         editor->fitWindowToDisplay();
 
     const auto bounds = mainWindow->getBounds();
-    const auto& displays = juce::Desktop::getInstance().getDisplays();
-    const auto* display = displays.getDisplayForPoint (bounds.getCentre());
-    for (const auto& each : displays.displays)
-        if (each.userArea.intersects (bounds))
-            display = displays.getDisplayForRect (bounds);
-    if (display == nullptr)
-        return;
-
-    const auto area = display->userArea;
-    const int x = juce::jlimit (area.getX(), juce::jmax (area.getX(), area.getRight() - bounds.getWidth()), bounds.getX());
-    const int y = juce::jlimit (area.getY(), juce::jmax (area.getY(), area.getBottom() - bounds.getHeight()), bounds.getY());
-    if (x != bounds.getX() || y != bounds.getY())
-        mainWindow->setTopLeftPosition (x, y);
+    const auto area = DisplayArea::workAreaFor (bounds);
+    if (! area.isEmpty() && ! area.contains (bounds))
+        mainWindow->setBounds (DisplayArea::movedInto (bounds, area));
 }
 
 // Before the window reads the saved session from the file: a damaged file

@@ -1,6 +1,7 @@
 #include "gui/WrappedVLMEditor.h"
 
 #include "base/Identifiers.h"
+#include "gui/DisplayArea.h"
 #include "processor/PluginProcessor.h"
 
 #include <cmath>
@@ -24,17 +25,6 @@ double usableScale (double scale)
     constexpr double largest = 8.0;
     const double smallest = (double) WrappedVLMEditor::minimumWidth / WrappedVLMEditor::designWidth;
     return juce::jlimit (smallest, largest, scale);
-}
-
-// The work area of the display a window lies on; for a window beside every
-// display, the nearest one.
-const juce::Displays::Display* displayFor (juce::Rectangle<int> window)
-{
-    const auto& displays = juce::Desktop::getInstance().getDisplays();
-    for (const auto& display : displays.displays)
-        if (display.userArea.intersects (window))
-            return displays.getDisplayForRect (window);
-    return displays.getDisplayForPoint (window.getCentre());
 }
 } // namespace
 
@@ -98,12 +88,10 @@ void WrappedVLMEditor::fitWindowToDisplay()
         if (const auto frame = peer->getFrameSizeIfPresent())
             whole = frame->addedTo (whole);
     // Not yet in a window: the editor alone must fit the main display.
-    const auto* display = window->isOnDesktop() ? displayFor (whole)
-                                                : juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
-    if (display == nullptr)
+    const auto area = window->isOnDesktop() ? DisplayArea::workAreaFor (whole) : DisplayArea::mainWorkArea();
+    if (area.isEmpty())
         return;
 
-    const auto area = display->userArea;
     const int widthAround = whole.getWidth() - getWidth();
     const int heightAround = whole.getHeight() - getHeight();
     const int widest = juce::jmin (area.getWidth() - widthAround,
