@@ -92,6 +92,10 @@ set_tests_properties(standalone_settings_files PROPERTIES TIMEOUT 300 FIXTURES_R
 add_test(NAME standalone_saves_cut_short
     COMMAND "${PROJECT_SOURCE_DIR}/tests/hosts/standalone-cut-short.sh" "$<TARGET_FILE:Velmorav2_Standalone>")
 set_tests_properties(standalone_saves_cut_short PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED qrv_machine_folders)
+# The window over many starts: 30 with a notice, 8 more, each up to 10 s.
+add_test(NAME standalone_window
+    COMMAND "${PROJECT_SOURCE_DIR}/tests/hosts/standalone-window.sh" "$<TARGET_FILE:Velmorav2_Standalone>")
+set_tests_properties(standalone_window PROPERTIES TIMEOUT 900 FIXTURES_REQUIRED qrv_machine_folders)
 
 if(EXISTS "${PROJECT_SOURCE_DIR}/tests/simulated_unit")
     file(GLOB QRV_SIMUNIT_TEST_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/simulated_unit/*.cpp")

@@ -1,6 +1,7 @@
 #include "StandaloneApp.h"
 
 #include "core/SessionState.h"
+#include "gui/DisplayArea.h"
 #include "gui/WrappedVLMEditor.h"
 #include "platform/QuitSignals.h"
 
@@ -71,11 +72,32 @@ void StandaloneApp::initialise (const juce::String&)
 
     checkSettingsFile();
     mainWindow.reset (createWindow());
+    placeOnTheDisplay();
     mainWindow->setVisible (true);
     // After the main window, so they come up in front of it.
     for (const auto& notice : settingsNotices)
         tell (notice);
     startTimer (pollIntervalMs);
+}
+
+WrappedVLMEditor* StandaloneApp::activeEditor() const
+{
+    auto* processor = mainWindow != nullptr ? mainWindow->getAudioProcessor() : nullptr;
+    return processor != nullptr ? dynamic_cast<WrappedVLMEditor*> (processor->getActiveEditor()) : nullptr;
+}
+
+// Before the window is shown: a saved position may be another screen's, and
+// a saved scale a larger screen's. The editor first cuts the window to the
+// display's work area, then the window is moved wholly onto it.
+void StandaloneApp::placeOnTheDisplay()
+{
+    if (auto* editor = activeEditor())
+        editor->fitWindowToDisplay();
+
+    const auto bounds = mainWindow->getBounds();
+    const auto area = DisplayArea::workAreaFor (bounds);
+    if (! area.isEmpty() && ! area.contains (bounds))
+        mainWindow->setBounds (DisplayArea::movedInto (bounds, area));
 }
 
 // Before the window reads the saved session from the file: a damaged file
@@ -120,10 +142,15 @@ bool StandaloneApp::readsAsSession (const juce::String& text)
            && SessionState::unreadableValues (*xml).isEmpty();
 }
 
+// One after the other with the editor's own notices: all of them open at
+// the same place.
 void StandaloneApp::tell (const Service::SettingsFileCheck::Notice& notice)
 {
     print (notice);
-    noticeWindows.add (new InfoWindow (notice.title, notice.message, "OK", {}, {}));
+    if (auto* editor = activeEditor())
+        editor->addNotice (notice);
+    else
+        notices->add (notice);
 }
 
 void StandaloneApp::print (const Service::SettingsFileCheck::Notice& notice)
@@ -134,8 +161,7 @@ void StandaloneApp::print (const Service::SettingsFileCheck::Notice& notice)
 void StandaloneApp::shutdown()
 {
     stopTimer();
-    for (auto& window : noticeWindows)
-        delete window.getComponent();
+    notices.reset();
     mainWindow = nullptr;
 
     // The last save holds the session: when it fails, the user learns it
@@ -183,10 +209,7 @@ void StandaloneApp::timerCallback()
 
 void StandaloneApp::printStatusIfChanged()
 {
-    if (mainWindow == nullptr)
-        return;
-    auto* processor = mainWindow->getAudioProcessor();
-    auto* editor = processor != nullptr ? dynamic_cast<WrappedVLMEditor*> (processor->getActiveEditor()) : nullptr;
+    auto* editor = activeEditor();
     if (editor == nullptr)
         return;
 

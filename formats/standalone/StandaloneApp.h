@@ -9,11 +9,13 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
-#include "gui/InfoWindow.h"
+#include "gui/NoticeQueue.h"
 #include "service/SettingsFile.h"
 #include "service/SettingsFileCheck.h"
 
 #include <memory>
+
+class WrappedVLMEditor;
 
 namespace QRV
 {
@@ -25,9 +27,8 @@ namespace QRV
 // from a terminal. Its settings file (the saved session) is checked before
 // the window reads it: a damaged one is kept aside, and one that can't be
 // saved is found out at once; either is printed and shown in a message
-// window, and a save that fails at the end is printed and gives a non-zero
-// exit status. The file is saved whole or not at all (Service::SettingsFile):
-// a save that fails leaves the file of the last good save in place.
+#include "gui/NoticeQueue.h"
+#include "service/SettingsFile.h"
 class StandaloneApp : public juce::JUCEApplication, private juce::Timer
 {
 public:
@@ -45,6 +46,8 @@ public:
 private:
     void timerCallback() override;
     juce::StandaloneFilterWindow* createWindow();
+    WrappedVLMEditor* activeEditor() const;
+    void placeOnTheDisplay();
     void printStatusIfChanged();
     void openSettingsFiles();
     void checkSettingsFile();
@@ -62,7 +65,7 @@ private:
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
     juce::String lastStatus;
     juce::Array<Service::SettingsFileCheck::Notice> settingsNotices;
-    juce::Array<juce::Component::SafePointer<InfoWindow>> noticeWindows;
+    std::unique_ptr<NoticeQueue> notices = std::make_unique<NoticeQueue>();
     juce::Component::SafePointer<juce::Component> editorWhoseNoticesArePrinted;
 };
 } // namespace QRV

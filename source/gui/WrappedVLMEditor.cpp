@@ -1,6 +1,7 @@
 #include "gui/WrappedVLMEditor.h"
 
 #include "base/Identifiers.h"
+#include "gui/DisplayArea.h"
 #include "processor/PluginProcessor.h"
 
 #include <cmath>
@@ -45,30 +46,99 @@ WrappedVLMEditor::WrappedVLMEditor (QRV::PluginProcessor& owner)
     setResizable (true, true);
     // Rounding gives back the width the stored scale was taken from.
     setSize (juce::roundToInt (designWidth * scale), juce::roundToInt (designHeight() * scale));
+    fitWindowToDisplay();
 
     apvts.state.addListener (this);
     showFileNotices();
+    // A host puts the editor in its window after making it.
+    fitOnceOnTheScreen (showTries);
 }
 
 WrappedVLMEditor::~WrappedVLMEditor()
 {
-    // A message window must not outlive the plug-in's code.
-    for (auto& window : noticeWindows)
-        delete window.getComponent();
     apvts.state.removeListener (this);
     appProperties.closeFiles();
 }
 
+// They wait until the editor's window is on the screen with its size: a
+// notice that opens (and takes the focus) while the window is still being
+// made and placed must not get in the way of its size.
 void WrappedVLMEditor::showFileNotices()
 {
     fileNotices = appProperties.takeNotices();
+    notices.hold (true);
     for (const auto& notice : fileNotices)
-        noticeWindows.add (new InfoWindow (notice.title, notice.message, "OK", {}, {}));
+        notices.add (notice);
 
     // A later save that fails is told the same way.
     appProperties.onSaveFailed = [this] (const Service::SettingsFileCheck::Notice& notice) {
-        noticeWindows.add (new InfoWindow (notice.title, notice.message, "OK", {}, {}));
+        notices.add (notice);
     };
+}
+
+int WrappedVLMEditor::heightForWidth (int width) const
+{
+    // Truncated, as the size update after a Dual Mono change has it: never
+    // taller than the aspect ratio allows.
+    return (int) ((double) designHeight() * width / designWidth);
+}
+
+void WrappedVLMEditor::fitWindowToDisplay()
+{
+    // The whole window as the user sees it; what it adds around the editor
+    // (a title bar, a frame, a host's bars) stays.
+    auto* window = getTopLevelComponent();
+    auto whole = window->getScreenBounds();
+    if (auto* peer = window->getPeer())
+        if (const auto frame = peer->getFrameSizeIfPresent())
+            whole = frame->addedTo (whole);
+    // Not yet in a window: the editor alone must fit the main display.
+    const auto area = window->isOnDesktop() ? DisplayArea::workAreaFor (whole) : DisplayArea::mainWorkArea();
+    if (area.isEmpty())
+        return;
+
+    const int widthAround = whole.getWidth() - getWidth();
+    const int heightAround = whole.getHeight() - getHeight();
+    const int widest = juce::jmin (area.getWidth() - widthAround,
+                                   (int) ((double) (area.getHeight() - heightAround) * designWidth / designHeight()));
+    if (getWidth() <= widest)
+        return;
+
+    // A screen smaller than the smallest window still gets the smallest.
+    const int width = juce::jmax (minimumWidth, widest);
+    widthCutToFit = width;
+    setSize (width, heightForWidth (width));
+}
+
+void WrappedVLMEditor::parentHierarchyChanged()
+{
+    juce::AudioProcessorEditor::parentHierarchyChanged();
+    fitOnceOnTheScreen (showTries);
+}
+
+// Once the window the editor is in is shown, with its decorations known;
+// after that the window's size is the user's. Then the notices may open. An
+// editor that is never shown tells its notices all the same, a little later.
+void WrappedVLMEditor::fitOnceOnTheScreen (int triesLeft)
+{
+    if (fittedOnTheScreen)
+        return;
+    juce::Timer::callAfterDelay (triesLeft == showTries ? 0 : showTryIntervalMs,
+                                 [safeThis = juce::Component::SafePointer<WrappedVLMEditor> (this), triesLeft] {
+                                     if (safeThis == nullptr || safeThis->fittedOnTheScreen)
+                                         return;
+                                     const bool shown = safeThis->getTopLevelComponent()->isOnDesktop()
+                                                        && safeThis->isShowing();
+                                     if (! shown && triesLeft > 0)
+                                     {
+                                         safeThis->fitOnceOnTheScreen (triesLeft - 1);
+                                         return;
+                                     }
+                                     safeThis->fittedOnTheScreen = true;
+                                     if (shown)
+                                         safeThis->fitWindowToDisplay();
+                                     safeThis->notices.hold (false);
+                                 });
 }
 
 double WrappedVLMEditor::storedScale()
@@ -85,7 +155,13 @@ void WrappedVLMEditor::constrainAspect()
 void WrappedVLMEditor::resized()
 {
     const auto scale = scaleOfWidth (getWidth());
-    appProperties.getSettings().setValue (scaleFactorKey, (double) scale);
+    // A window cut to fit the display keeps the user's scale in the file
+    // until the user gives it another width.
+    if (widthCutToFit != getWidth())
+    {
+        widthCutToFit = 0;
+        appProperties.getSettings().setValue (scaleFactorKey, (double) scale);
+    }
     editor.setTransform (juce::AffineTransform::scale (scale));
     editor.setBounds (0, 0, designWidth, designHeight());
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "gui/EditorSettings.h"
-#include "gui/InfoWindow.h"
+#include "gui/NoticeQueue.h"
 #include "gui/VLMEditor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -16,8 +16,9 @@ class PluginProcessor;
 // The editor the host sees: the front panel in its fixed design size, shown
 // scaled by one factor so it grows and shrinks with the window. The window
 // keeps the panel's aspect ratio, follows Dual Mono in height and reopens at
-// the last scale (the editor settings file's "scaleFactor"). What opening
-// that file found (damaged, can't be saved) it shows once, in a message window.
+// the last scale (the editor settings file's "scaleFactor"), as far as the
+// whole window fits the display it opens on. What opening that file found
+// (damaged, can't be saved) it shows once, in a message window.
 class WrappedVLMEditor : public juce::AudioProcessorEditor, private juce::ValueTree::Listener
 {
 public:
@@ -38,6 +39,19 @@ public:
     // (a damaged file kept aside, a file that can't be saved).
     const juce::Array<Service::SettingsFileCheck::Notice>& getFileNotices() const { return fileNotices; }
 
+    // A notice of the program around the editor: shown after the editor's
+    // own, one at a time, so none hides another.
+    void addNotice (const Service::SettingsFileCheck::Notice& notice) { notices.add (notice); }
+    const NoticeQueue& getNotices() const { return notices; }
+
+    // When the whole window the editor is in (its top-level window with its
+    // frame) is larger than the work area of the display it is on, makes the
+    // editor smaller, to the largest scale that fits. The scale such a cut
+    // gives is not stored: the file keeps the user's own until the user
+    // resizes. The editor does this itself once its window is on the screen;
+    // a program that shows its own window around it can ask before it does.
+    void fitWindowToDisplay();
+
 private:
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
     void updateWindowSize();
@@ -46,13 +60,22 @@ private:
     void constrainAspect();
     double storedScale();
     void showFileNotices();
+    void parentHierarchyChanged() override;
+    void fitOnceOnTheScreen (int triesLeft);
+    static constexpr int showTries = 30;
+    static constexpr int showTryIntervalMs = 50;
+    int heightForWidth (int width) const;
 
     VLMEditor editor;
     juce::AudioProcessorValueTreeState& apvts;
     EditorSettings appProperties;
     std::atomic<bool> dualMono { false };
     juce::Array<Service::SettingsFileCheck::Notice> fileNotices;
-    juce::Array<juce::Component::SafePointer<InfoWindow>> noticeWindows;
+    NoticeQueue notices;
+    // The width a fit cut the window to, while the window keeps it; 0 when
+    // the window has the scale the settings hold, or one the user chose.
+    int widthCutToFit = 0;
+    bool fittedOnTheScreen = false;
 
     JUCE_DECLARE_NON_COPYABLE (WrappedVLMEditor)
 };

@@ -5,9 +5,12 @@
 #include "gui/AboutUs.h"
 #include "gui/AboutUsContent.h"
 #include "gui/InfoWindow.h"
+#include "gui/InfoWindowContent.h"
+#include "gui/NoticeQueue.h"
 #include "gui/SettingsWindow.h"
 #include "support/ComponentSearch.h"
 #include "support/MessageLoop.h"
+#include "support/WindowView.h"
 
 using QrvTest::buttonNamed;
 
@@ -114,6 +117,82 @@ TEST (InfoWindow, WithoutCallbackClosesQuietly)
     window = new InfoWindow ("IP Address", "10.0.0.2", "OK", "", {});
     window->closeButtonPressed();
     EXPECT_EQ (window.getComponent(), nullptr);
+}
+
+// Notices all open at one place: two at once would hide one. As the X
+// server (or Windows) shows them: one on the screen at a time, the next when
+// the one before is closed, by its OK button or its close button.
+TEST (NoticeQueue, ShowsOneNoticeAtATimeInTurn)
+{
+    const juce::String title ("Settings could not be saved");
+    auto onScreen = [&] { return QrvTest::countViewableWindowsTitled (title); };
+    auto notice = [&] (const char* message) {
+        Service::SettingsFileCheck::Notice n;
+        n.title = title;
+        n.message = message;
+        n.line = message;
+        return n;
+    };
+    auto messageOf = [] (InfoWindow* window) {
+        auto* content = window != nullptr ? dynamic_cast<InfoWindowContent*> (window->getContentComponent()) : nullptr;
+        return content != nullptr ? content->getMessage() : juce::String();
+    };
+
+    NoticeQueue queue;
+    queue.add (notice ("first"));
+    queue.add (notice ("second"));
+    queue.add (notice ("third"));
+    ASSERT_TRUE (QrvTest::pumpUntil ([&] { return onScreen() == 1; }, 3000));
+    QrvTest::pumpMessages (300);
+    EXPECT_EQ (onScreen(), 1);
+    EXPECT_EQ (messageOf (queue.getOpenWindow()), "first");
+    EXPECT_EQ (queue.getNumWaiting(), 2);
+
+    // The user closes each; the next is never up beside the one before.
+    juce::Component::SafePointer<InfoWindow> previous (queue.getOpenWindow());
+    buttonNamed (previous, "ok")->triggerClick();
+    ASSERT_TRUE (QrvTest::pumpUntil ([&] { return queue.getOpenWindow() != nullptr && onScreen() == 1; }, 3000));
+    QrvTest::pumpMessages (300);
+    EXPECT_EQ (previous.getComponent(), nullptr);
+    EXPECT_EQ (onScreen(), 1);
+    EXPECT_EQ (messageOf (queue.getOpenWindow()), "second");
+
+    queue.getOpenWindow()->closeButtonPressed();
+    ASSERT_TRUE (QrvTest::pumpUntil ([&] { return queue.getOpenWindow() != nullptr && onScreen() == 1; }, 3000));
+    EXPECT_EQ (messageOf (queue.getOpenWindow()), "third");
+    EXPECT_EQ (queue.getNumWaiting(), 0);
+
+    // A notice added while one is up waits its turn too.
+    queue.add (notice ("fourth"));
+    QrvTest::pumpMessages (300);
+    EXPECT_EQ (onScreen(), 1);
+    EXPECT_EQ (messageOf (queue.getOpenWindow()), "third");
+    buttonNamed (queue.getOpenWindow(), "ok")->triggerClick();
+    ASSERT_TRUE (QrvTest::pumpUntil ([&] { return messageOf (queue.getOpenWindow()) == "fourth"; }, 3000));
+    buttonNamed (queue.getOpenWindow(), "ok")->triggerClick();
+    QrvTest::movePointerTo ({ 5, 5 });
+    EXPECT_TRUE (QrvTest::pumpUntil ([&] { return onScreen() == 0; }, 3000));
+    EXPECT_EQ (queue.getOpenWindow(), nullptr);
+}
+
+// The owner takes the open notice with it and drops those still waiting.
+TEST (NoticeQueue, EndsWithItsOwner)
+{
+    juce::Component::SafePointer<InfoWindow> open;
+    {
+        NoticeQueue queue;
+        Service::SettingsFileCheck::Notice n;
+        n.title = "Settings file damaged";
+        n.message = "x";
+        queue.add (n);
+        queue.add (n);
+        open = queue.getOpenWindow();
+        ASSERT_NE (open.getComponent(), nullptr);
+    }
+    EXPECT_EQ (open.getComponent(), nullptr);
+    QrvTest::movePointerTo ({ 5, 5 });
+    EXPECT_TRUE (QrvTest::pumpUntil ([] { return QrvTest::countViewableWindowsTitled ("Settings file damaged") == 0; },
+                                     3000));
 }
 
 TEST (InfoWindow, LongMessageStaysInsideItsArea)

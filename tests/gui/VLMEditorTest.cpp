@@ -810,8 +810,9 @@ TEST_F (WrappedEditorScale, ReopensAtTheStoredScale)
     openEditor();
     EXPECT_EQ (editor->getWidth(), 839);
 
-    // Widths that single precision doesn't give back exactly still reopen unchanged.
-    for (int width : { 419, 1000, 1237, 2011 })
+    // Widths that single precision doesn't give back exactly still reopen
+    // unchanged (all within the test screen: a wider window is cut to fit).
+    for (int width : { 419, 1000, 1237, 1529 })
     {
         editor->setSize (width, 200);
         editor.reset();
@@ -1144,3 +1145,199 @@ INSTANTIATE_TEST_SUITE_P (Things, VLMEditorKeepsWhatIsOpen,
                               }
                               return std::string();
                           });
+
+//==============================================================================
+// The editor in a host's window, as JUCE's own plug-in host makes one: a
+// document window with its own title bar and border, sized to the editor.
+// Its size and place are the X server's (or Windows') view of that window.
+namespace
+{
+class EditorInAHostWindow : public EditorFixture
+{
+protected:
+    void TearDown() override
+    {
+        hostWindow.reset();
+        EditorFixture::TearDown();
+    }
+
+    void openInHostWindow()
+    {
+        openEditor();
+        hostWindow = std::make_unique<juce::DocumentWindow> ("Host", juce::Colours::black,
+                                                             juce::DocumentWindow::closeButton);
+        hostWindow->setContentNonOwned (editor.get(), true);
+        hostWindow->setResizable (true, false);
+        hostWindow->setTopLeftPosition (0, 0);
+        hostWindow->setVisible (true);
+        QrvTest::pumpUntil ([&] { return QrvTest::windowViewOf (*hostWindow).viewable; }, 3000);
+        QrvTest::pumpMessages (300);
+    }
+
+    void closeEditor()
+    {
+        hostWindow.reset();
+        editor.reset();
+        QrvTest::pumpMessages (50);
+    }
+
+    juce::Rectangle<int> hostOnScreen() const { return QrvTest::windowViewOf (*hostWindow).bounds; }
+
+    static juce::Rectangle<int> workArea()
+    {
+        return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    }
+
+    // What the file in use holds, read afresh.
+    static double savedScale (const juce::File& file)
+    {
+        return juce::PropertiesFile (file, EditorSettings::storageOptions()).getDoubleValue ("scaleFactor", -1.0);
+    }
+
+    std::unique_ptr<juce::DocumentWindow> hostWindow;
+};
+
+// A file that held a half-size window, cut short as a crash leaves it.
+void writeCutShortSettings (const juce::File& file)
+{
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    const juce::String whole ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n  <VALUE name=\"scaleFactor\" "
+                              "val=\"0.5\"/>\n</PROPERTIES>\n");
+    ASSERT_TRUE (file.replaceWithText (whole.substring (0, whole.length() / 2)));
+}
+
+enum class NoticeAtOpening
+{
+    usersFileCutShort,
+    allUsersFileDamaged,
+    neitherFileSaveable
+};
+
+class EditorNoticeAtOpening : public EditorInAHostWindow, public ::testing::WithParamInterface<NoticeAtOpening>
+{
+};
+} // namespace
+
+// A notice that opens with the editor says it opens at its default size:
+// at every opening it does, keeps it while the notice is up, and the scale
+// saved is the default one.
+TEST_P (EditorNoticeAtOpening, KeepsTheDefaultSizeAtEveryOpening)
+{
+    openInHostWindow();
+    const auto defaultSize = hostOnScreen().withZeroOrigin();
+    ASSERT_EQ (editor->getWidth(), 1678);
+    ASSERT_TRUE (editor->getFileNotices().isEmpty());
+    closeEditor();
+
+    constexpr int openings = 10;
+    for (int opening = 0; opening < openings; ++opening)
+    {
+        SCOPED_TRACE (opening);
+        // Each opening in a home and all-users folder of its own: a notice
+        // is told once per process for one file.
+        QrvTest::TemporaryHome home ("qrv-notice-at-opening-" + juce::String ((int) GetParam()) + "-"
+                                     + juce::String (opening));
+        const auto commonFolder = home.folder.getChildFile ("common");
+        const auto commonBlocker = home.folder.getChildFile ("common-blocked");
+        ASSERT_TRUE (commonFolder.createDirectory() && commonBlocker.replaceWithText ("x"));
+        const auto commonBlocked = GetParam() != NoticeAtOpening::allUsersFileDamaged;
+        const QrvTest::ScopedCommonAppData common (commonBlocked ? commonBlocker : commonFolder);
+        juce::File saved;
+        juce::String title ("Settings file damaged");
+        switch (GetParam())
+        {
+            case NoticeAtOpening::usersFileCutShort:
+                saved = EditorSettings::userFile();
+                writeCutShortSettings (saved);
+                break;
+            case NoticeAtOpening::allUsersFileDamaged:
+                saved = EditorSettings::commonFile();
+                writeCutShortSettings (saved);
+                break;
+            case NoticeAtOpening::neitherFileSaveable:
+            {
+                const auto userBlocker = EditorSettings::userFile().getParentDirectory();
+                ASSERT_TRUE (userBlocker.getParentDirectory().createDirectory() && userBlocker.replaceWithText ("x"));
+                title = "Settings could not be saved";
+                break;
+            }
+        }
+
+        openInHostWindow();
+        ASSERT_TRUE (QrvTest::pumpUntil ([&] { return QrvTest::countViewableWindowsTitled (title) == 1; }, 3000));
+        const auto whileUp = hostOnScreen();
+        QrvTest::pumpMessages (300);
+        EXPECT_EQ (whileUp.withZeroOrigin(), defaultSize) << whileUp.toString();
+        EXPECT_EQ (hostOnScreen(), whileUp);
+        EXPECT_EQ (editor->getWidth(), 1678);
+        EXPECT_EQ (editor->getHeight(), 527);
+        closeEditor();
+        if (saved != juce::File())
+        {
+            EXPECT_DOUBLE_EQ (savedScale (saved), 1.0);
+        }
+        EXPECT_TRUE (QrvTest::pumpUntil ([&] { return QrvTest::countViewableWindowsTitled (title) == 0; }, 3000));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, EditorNoticeAtOpening,
+                          ::testing::Values (NoticeAtOpening::usersFileCutShort, NoticeAtOpening::allUsersFileDamaged,
+                                             NoticeAtOpening::neitherFileSaveable),
+                          [] (const auto& row) {
+                              switch (row.param)
+                              {
+                                  case NoticeAtOpening::usersFileCutShort: return std::string ("UsersFileCutShort");
+                                  case NoticeAtOpening::allUsersFileDamaged: return std::string ("AllUsersFileDamaged");
+                                  case NoticeAtOpening::neitherFileSaveable: return std::string ("NeitherFileSaveable");
+                              }
+                              return std::string();
+                          });
+
+// A scale saved on a larger screen (or edited): the whole host window opens
+// at the largest size the work area holds, the file keeps the saved scale
+// while the window is cut, and a size the user gives is saved.
+TEST_F (EditorInAHostWindow, ScaleTooLargeForTheScreenOpensTheLargestWindowThatFits)
+{
+    {
+        EditorSettings settings;
+        settings.getSettings().setValue ("scaleFactor", 8.0);
+    }
+    const auto area = workArea();
+    for (int opening = 0; opening < 2; ++opening)
+    {
+        SCOPED_TRACE (opening);
+        openInHostWindow();
+        const auto seen = hostOnScreen();
+        EXPECT_LE (seen.getWidth(), area.getWidth()) << seen.toString();
+        EXPECT_LE (seen.getHeight(), area.getHeight()) << seen.toString();
+        // The largest: one side of the window as long as the work area's.
+        EXPECT_TRUE (seen.getWidth() == area.getWidth() || seen.getHeight() == area.getHeight()) << seen.toString();
+        EXPECT_EQ (editor->getHeight(), editor->getWidth() * 527 / 1678);
+        EXPECT_FLOAT_EQ (editor->getPanel().getTransform().mat00, (float) editor->getWidth() / 1678.0f);
+        closeEditor();
+        EXPECT_DOUBLE_EQ (savedScale (EditorSettings::commonFile()), 8.0);
+    }
+
+    // The user makes the window smaller: that is the user's scale now.
+    openInHostWindow();
+    editor->setSize (1000, 314);
+    QrvTest::pumpMessages (100);
+    closeEditor();
+    EXPECT_NEAR (savedScale (EditorSettings::commonFile()), 1000.0 / 1678.0, 1e-4);
+    openInHostWindow();
+    EXPECT_EQ (editor->getWidth(), 1000);
+}
+
+// A scale that fits is used as it stands, whatever the window around it.
+TEST_F (EditorInAHostWindow, ScaleThatFitsIsKept)
+{
+    {
+        EditorSettings settings;
+        settings.getSettings().setValue ("scaleFactor", 0.75);
+    }
+    openInHostWindow();
+    EXPECT_EQ (editor->getWidth(), juce::roundToInt (1678 * 0.75));
+    EXPECT_EQ (hostOnScreen().getWidth(), hostWindow->getWidth());
+    closeEditor();
+    EXPECT_NEAR (savedScale (EditorSettings::commonFile()), 0.75, 1e-3);
+}

@@ -1,0 +1,204 @@
+#!/usr/bin/env bash
+# The standalone program's window as the X server shows it, over many starts
+# of the real program with real files in a scratch home:
+# - with a notice at start (the all-users editor settings folder can't be
+#   made and the user's file is cut short; the all-users file is damaged;
+#   neither file can be saved) the window opens at the default size every
+#   time, keeps it, and the default scale is what is saved;
+# - a saved scale too large for the screen opens the largest window that
+#   fits, the saved scale stays until the user resizes, and a resize is saved;
+# - a saved position beside the screen (another screen's) opens the window
+#   wholly on it;
+# - two notices at start (the program's and the editor's settings can't be
+#   saved) come one after the other, never both on the screen.
+# Needs an X display (scripts/with-xvfb.sh); QRV_WINDOW_STARTS sets how many
+# starts each notice case gets (10 when unset).
+set -euo pipefail
+program="$1"
+starts="${QRV_WINDOW_STARTS:-10}"
+. "$(dirname "$0")/../support/scratch-home.sh"
+work="$(mktemp -d "${TMPDIR:-/tmp}/qrv-standalone-window-XXXXXX")"
+trap 'rm -rf "$qrv_scratch_home" "$work"' EXIT
+settings="$HOME/.config/Velmorav2.settings"
+common_folder="$XDG_CONFIG_DIRS/Velmora"
+common_file="$common_folder/Velmora.settings"
+user_folder="$HOME/.config/Velmora"
+user_file="$user_folder/Velmora.settings"
+log="$work/standalone.log"
+
+pid=""
+window=""
+. "$(dirname "$0")/standalone-run.sh"
+
+fail=0
+check() {
+    if eval "$2"; then echo "  ok: $1"; else echo "  FAILED: $1"; fail=1; fi
+}
+
+# The screen, as the X server has it.
+read -r screen_width screen_height < <(xdpyinfo 2>/dev/null | sed -n 's/^ *dimensions: *\([0-9]*\)x\([0-9]*\) pixels.*/\1 \2/p')
+[ -n "${screen_width:-}" ] || { screen_width=$(xwininfo -root | sed -n 's/^ *Width: //p'); screen_height=$(xwininfo -root | sed -n 's/^ *Height: //p'); }
+
+# "x y width height" of the program's main window now, looked up afresh.
+geometry() {
+    local id
+    id="$(xdotool search --all --onlyvisible --pid "$pid" --name '^Velmorav2$' 2>/dev/null | tail -n 1)"
+    [ -n "$id" ] || { echo "none"; return; }
+    xwininfo -id "$id" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} /^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF} END {print x, y, w, h}'
+}
+
+windows_titled() {
+    xdotool search --all --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null | wc -l
+}
+
+wait_for_windows_titled() {
+    for _ in $(seq 1 25); do
+        [ "$(windows_titled "$1")" -ge "$2" ] && return 0
+        sleep 0.2
+    done
+    return 1
+}
+
+# The scale a settings file holds ("none" without one).
+stored_scale() {
+    sed -n 's/.*name="scaleFactor" val="\([^"]*\)".*/\1/p' "$1" 2>/dev/null | head -n 1 | grep . || echo none
+}
+
+fresh_home() {
+    rm -rf "$HOME/.config" "$XDG_CONFIG_DIRS"
+    mkdir -p "$HOME/.config"
+}
+
+# Presses a notice's OK button as the user does (the notice has no frame
+# without a window manager: its content starts at the window's corner).
+press_ok_of() {
+    local id="$1" x y
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    xdotool mousemove --sync $((X + 170)) $((Y + 168)) click 1
+}
+
+# The window at the default scale, with no notice: the size every other
+# start must give.
+echo "== the default window"
+fresh_home
+start
+sleep 1
+read -r _ _ default_width default_height < <(geometry)
+end
+check "a default window ($default_width x $default_height)" "[ '${default_width:-0}' -gt 1678 ]"
+cp "$common_file" "$work/good-editor.settings"
+sed 's/name="scaleFactor" val="[^"]*"/name="scaleFactor" val="0.5"/' "$work/good-editor.settings" >"$work/half-scale.settings"
+half_size=$(stat -c %s "$work/half-scale.settings")
+
+# Sets up one notice case in a fresh home; "what is saved" is checked in the
+# file named by $saved_in (empty: nothing can be saved).
+notice_case() {
+    fresh_home
+    case "$1" in
+        user-file-cut-short)
+            echo "not a folder" >"$XDG_CONFIG_DIRS"
+            mkdir -p "$user_folder"
+            head -c $((half_size / 2)) "$work/half-scale.settings" >"$user_file"
+            title="Settings file damaged"; saved_in="$user_file" ;;
+        all-users-file-damaged)
+            mkdir -p "$common_folder"
+            head -c $((half_size / 2)) "$work/half-scale.settings" >"$common_file"
+            title="Settings file damaged"; saved_in="$common_file" ;;
+        neither-file-saveable)
+            echo "not a folder" >"$XDG_CONFIG_DIRS"
+            echo "not a folder" >"$user_folder"
+            title="Settings could not be saved"; saved_in="" ;;
+    esac
+}
+
+for case_name in user-file-cut-short all-users-file-damaged neither-file-saveable; do
+    echo "== a notice at start: $case_name, $starts starts"
+    wrong=0
+    for run in $(seq 1 "$starts"); do
+        notice_case "$case_name"
+        start || { wrong=$((wrong + 1)); continue; }
+        wait_for_windows_titled "$title" 1 || { echo "  start $run: no notice"; wrong=$((wrong + 1)); }
+        # The notice is up; the window must keep its size while it is.
+        sleep 0.5
+        first="$(geometry)"
+        sleep 0.5
+        then="$(geometry)"
+        end
+        scale="none"
+        [ -z "$saved_in" ] || scale="$(stored_scale "$saved_in")"
+        read -r _ _ width height <<<"$first"
+        if [ "$width" != "$default_width" ] || [ "$height" != "$default_height" ] || [ "$first" != "$then" ] \
+            || { [ -n "$saved_in" ] && ! awk -v s="$scale" 'BEGIN { exit !(s == 1) }'; }; then
+            echo "  start $run: window $first, then $then; saved scale $scale"
+            wrong=$((wrong + 1))
+        fi
+    done
+    check "every start at $default_width x $default_height, kept, default scale saved ($wrong of $starts wrong)" "[ $wrong -eq 0 ]"
+done
+
+echo "== a saved scale too large for the screen ($screen_width x $screen_height)"
+fresh_home
+mkdir -p "$common_folder"
+sed 's/name="scaleFactor" val="[^"]*"/name="scaleFactor" val="8.0"/' "$work/good-editor.settings" >"$common_file"
+start
+sleep 1
+read -r x y width height < <(geometry)
+check "the whole window on the screen (at $x,$y, $width x $height)" \
+    "[ $x -ge 0 ] && [ $y -ge 0 ] && [ $((x + width)) -le $screen_width ] && [ $((y + height)) -le $screen_height ]"
+check "the largest that fits (as wide or as high as the screen)" "[ $width -eq $screen_width ] || [ $height -eq $screen_height ]"
+end
+check "the saved scale kept while the window was cut ($(stored_scale "$common_file"))" "awk -v s='$(stored_scale "$common_file")' 'BEGIN { exit !(s == 8) }'"
+start
+sleep 1
+read -r x y width height < <(geometry)
+check "the next start is cut the same ($width x $height)" "[ $width -eq $screen_width ] || [ $height -eq $screen_height ]"
+# The user makes it smaller: that scale is the user's and is saved.
+xdotool windowsize "$(xdotool search --all --onlyvisible --pid "$pid" --name '^Velmorav2$' | tail -n 1)" 1000 400
+sleep 1
+read -r _ _ resized_width _ < <(geometry)
+end
+scale="$(stored_scale "$common_file")"
+check "a resize by the user is saved (window $resized_width wide, scale $scale)" \
+    "[ $resized_width -lt $width ] && awk -v s='$scale' 'BEGIN { exit !(s > 0.4 && s < 0.7) }'"
+
+echo "== a saved position beside the screen"
+for place in "100 1100" "-3000 -2000" "2500 300" "1800 1150"; do
+    fresh_home
+    read -r saved_x saved_y <<<"$place"
+    printf '<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n  <VALUE name="windowX" val="%s"/>\n  <VALUE name="windowY" val="%s"/>\n</PROPERTIES>\n' \
+        "$saved_x" "$saved_y" >"$settings"
+    start
+    sleep 1
+    read -r x y width height < <(geometry)
+    check "saved at $saved_x,$saved_y: wholly on the screen (at $x,$y, $width x $height)" \
+        "[ $x -ge 0 ] && [ $y -ge 0 ] && [ $((x + width)) -le $screen_width ] && [ $((y + height)) -le $screen_height ]"
+    check "at its default size" "[ $width -eq $default_width ] && [ $height -eq $default_height ]"
+    end
+done
+
+echo "== two notices at start, one after the other"
+rm -rf "$HOME/.config" "$XDG_CONFIG_DIRS"
+echo "not a folder" >"$HOME/.config"
+echo "not a folder" >"$XDG_CONFIG_DIRS"
+start
+title="Settings could not be saved"
+check "a notice is up" "wait_for_windows_titled '$title' 1"
+most=0
+for _ in $(seq 1 10); do
+    n=$(windows_titled "$title"); [ "$n" -gt "$most" ] && most=$n
+    sleep 0.1
+done
+check "only one notice on the screen ($most at most)" "[ $most -eq 1 ]"
+first_id="$(xdotool search --all --onlyvisible --pid "$pid" --name "^$title\$" | head -n 1)"
+press_ok_of "$first_id"
+check "the second notice comes when the first is closed" \
+    "wait_for_windows_titled '$title' 1 && [ \"\$(xdotool search --all --onlyvisible --pid $pid --name '^$title\$' | head -n 1)\" != '$first_id' ]"
+check "still one at a time" "[ \$(windows_titled '$title') -eq 1 ]"
+press_ok_of "$(xdotool search --all --onlyvisible --pid "$pid" --name "^$title\$" | head -n 1)"
+sleep 1
+check "none left after the second" "[ \$(windows_titled '$title') -eq 0 ]"
+check "both told on the terminal" "[ \$(grep -c '^notice: Settings could not be saved: ' '$log') -eq 2 ]"
+end || true
+[ "$fail" -eq 0 ] || cat "$log"
+
+exit "$fail"
