@@ -80,12 +80,9 @@ set(QRV_WINDOWS_EXCLUDED_service
 # xdg-open stay on Linux; the folder that is gone runs on both); the save
 # dialog is Windows' own file dialog there, no JUCE window the test can type
 # into; JUCE's Windows side names a typeface made from font data by its full
-# name (family and weight), so the three weights don't share one name. Wine's
-# display here is 1024 pixels wide, whatever the X server's: the editor opens
-# no wider than its display, so the cases that expect a window of 1678 (or
-# 1259, 1529) pixels can't hold there.
+# name (family and weight), so the three weights don't share one name.
 set(QRV_WINDOWS_EXCLUDED_gui
-    "PresetPanelFolder.OpensTheFolderWithXdgOpenWhateverItsName:Links.EachOpensThroughXdgOpenAndLeavesNoChild:Links.UnitPageOnlyForAWellFormedAddress:Openers/LinksNothingOpens.*:Things/VLMEditorKeepsWhatIsOpen.WhenTheUnitIsReleased/SaveDialog:Fonts.ThreeWeightsOfOneFamilyAtHeight14:VLMEditorLayout.DualMonoAtOpeningShowsTheSecondChannel:VLMEditorStatus.ChangesFromAnotherThreadArriveOnTheMessageThread:WrappedEditorScale.FirstOpeningIsDesignSizeAndStoresScaleOne:WrappedEditorScale.ReopensAtTheStoredScale:WrappedEditorScale.DamagedSettingsFileIsKeptAsideAndToldOnce:EditorInAHostWindow.ScaleThatFitsIsKept")
+    "PresetPanelFolder.OpensTheFolderWithXdgOpenWhateverItsName:Links.EachOpensThroughXdgOpenAndLeavesNoChild:Links.UnitPageOnlyForAWellFormedAddress:Openers/LinksNothingOpens.*:Things/VLMEditorKeepsWhatIsOpen.WhenTheUnitIsReleased/SaveDialog:Fonts.ThreeWeightsOfOneFamilyAtHeight14")
 # link: under wine a UDP test peer bound to 127.0.0.2 sends from 127.0.0.1
 # (seen with wine 8), so the cases of a second sender's address can't be
 # played there.
