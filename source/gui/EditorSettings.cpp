@@ -91,7 +91,9 @@ void EditorSettings::tellSaveFailed (const juce::Result& saved)
 {
     const auto notice = Service::SettingsFileCheck::saveFailed (chosen->getFile(), lost, saved);
     QRV::writeLogLine (saveFailedLevel, notice.line, __FILE__, __LINE__, applicationName.toStdString());
-    if (onSaveFailed)
+    // Once is enough: a file that can't be written at opening fails each
+    // delayed save the same way, and the user was told already.
+    if (onSaveFailed && firstTimeTold (notice))
         onSaveFailed (notice);
 }
 
