@@ -37,39 +37,10 @@ pid=""
 window=""
 . "$(dirname "$0")/standalone-run.sh"
 
-windows_titled() {
-    xdotool search --all --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null | wc -l
-}
-
-wait_for_window_titled() {
-    for _ in $(seq 1 50); do
-        [ "$(windows_titled "$1")" -ge 1 ] && return 0
-        sleep 0.2
-    done
-    return 1
-}
-
-position() {
-    local id where
-    for _ in $(seq 1 25); do
-        for id in $(xdotool search --all --onlyvisible --pid "$pid" --name '^Velmorav2$' 2>/dev/null | tac); do
-            where="$(xdotool getwindowgeometry "$id" 2>/dev/null | sed -n 's/^ *Position: \([0-9-]*,[0-9-]*\).*/\1/p')"
-            [ -n "$where" ] && { echo "$where"; return 0; }
-        done
-        sleep 0.2
-    done
-    echo "none"
-}
-
 # The files beside the two: they alone, no temporary file left over (a
 # folder the program makes for the user's editor settings aside).
 beside() {
     find "$(dirname "$settings")" "$(dirname "$editor_settings")" -maxdepth 1 -type f | sort | tr '\n' ' '
-}
-
-fail=0
-check() {
-    if eval "$2"; then echo "  ok: $1"; else echo "  FAILED: $1"; fail=1; fi
 }
 
 echo "== good files"

@@ -26,38 +26,6 @@ pid=""
 window=""
 . "$(dirname "$0")/standalone-run.sh"
 
-# How many visible windows of the program carry the title.
-windows_titled() {
-    xdotool search --all --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null | wc -l
-}
-
-wait_for_window_titled() {
-    for _ in $(seq 1 25); do
-        [ "$(windows_titled "$1")" -ge 1 ] && return 0
-        sleep 0.2
-    done
-    return 1
-}
-
-# Where the program's window is now. JUCE may replace the window it first
-# showed (a busy machine sees the first one), so it is looked up afresh.
-position() {
-    local id where
-    for _ in $(seq 1 25); do
-        for id in $(xdotool search --all --onlyvisible --pid "$pid" --name '^Velmorav2$' 2>/dev/null | tac); do
-            where="$(xdotool getwindowgeometry "$id" 2>/dev/null | sed -n 's/^ *Position: \([0-9-]*,[0-9-]*\).*/\1/p')"
-            [ -n "$where" ] && { echo "$where"; return 0; }
-        done
-        sleep 0.2
-    done
-    echo "none"
-}
-
-fail=0
-check() {
-    if eval "$2"; then echo "  ok: $1"; else echo "  FAILED: $1"; fail=1; fi
-}
-
 # A real saved session first, placed at the top left corner of the screen so
 # that a file in effect can be told from the defaults (a centred window).
 echo "== a good settings file"

@@ -30,11 +30,6 @@ pid=""
 window=""
 . "$(dirname "$0")/standalone-run.sh"
 
-fail=0
-check() {
-    if eval "$2"; then echo "  ok: $1"; else echo "  FAILED: $1"; fail=1; fi
-}
-
 # The screen, as the X server has it.
 read -r screen_width screen_height < <(xdpyinfo 2>/dev/null | sed -n 's/^ *dimensions: *\([0-9]*\)x\([0-9]*\) pixels.*/\1 \2/p')
 [ -n "${screen_width:-}" ] || { screen_width=$(xwininfo -root | sed -n 's/^ *Width: //p'); screen_height=$(xwininfo -root | sed -n 's/^ *Height: //p'); }
@@ -45,18 +40,6 @@ geometry() {
     id="$(xdotool search --all --onlyvisible --pid "$pid" --name '^Velmorav2$' 2>/dev/null | tail -n 1)"
     [ -n "$id" ] || { echo "none"; return; }
     xwininfo -id "$id" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} /^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF} END {print x, y, w, h}'
-}
-
-windows_titled() {
-    xdotool search --all --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null | wc -l
-}
-
-wait_for_windows_titled() {
-    for _ in $(seq 1 25); do
-        [ "$(windows_titled "$1")" -ge "$2" ] && return 0
-        sleep 0.2
-    done
-    return 1
 }
 
 # The scale a settings file holds ("none" without one).
