@@ -138,11 +138,15 @@ TEST (NoticeQueue, ShowsOneNoticeAtATimeInTurn)
         return content != nullptr ? content->getMessage() : juce::String();
     };
 
+    // Under wine a closed window is gone only after the display's wait for
+    // a window manager (2 s with none), so the next one takes that long.
+    constexpr int turnMs = 10000;
+
     NoticeQueue queue;
     queue.add (notice ("first"));
     queue.add (notice ("second"));
     queue.add (notice ("third"));
-    ASSERT_TRUE (QrvTest::pumpUntil ([&] { return onScreen() == 1; }, 3000));
+    ASSERT_TRUE (QrvTest::pumpUntil ([&] { return onScreen() == 1; }, turnMs));
     QrvTest::pumpMessages (300);
     EXPECT_EQ (onScreen(), 1);
     EXPECT_EQ (messageOf (queue.getOpenWindow()), "first");
@@ -151,14 +155,15 @@ TEST (NoticeQueue, ShowsOneNoticeAtATimeInTurn)
     // The user closes each; the next is never up beside the one before.
     juce::Component::SafePointer<InfoWindow> previous (queue.getOpenWindow());
     buttonNamed (previous, "ok")->triggerClick();
-    ASSERT_TRUE (QrvTest::pumpUntil ([&] { return queue.getOpenWindow() != nullptr && onScreen() == 1; }, 3000));
+    ASSERT_TRUE (QrvTest::pumpUntil ([&] { return queue.getOpenWindow() != nullptr && onScreen() == 1; }, turnMs));
     QrvTest::pumpMessages (300);
     EXPECT_EQ (previous.getComponent(), nullptr);
     EXPECT_EQ (onScreen(), 1);
     EXPECT_EQ (messageOf (queue.getOpenWindow()), "second");
 
+    ASSERT_NE (queue.getOpenWindow(), nullptr);
     queue.getOpenWindow()->closeButtonPressed();
-    ASSERT_TRUE (QrvTest::pumpUntil ([&] { return queue.getOpenWindow() != nullptr && onScreen() == 1; }, 3000));
+    ASSERT_TRUE (QrvTest::pumpUntil ([&] { return queue.getOpenWindow() != nullptr && onScreen() == 1; }, turnMs));
     EXPECT_EQ (messageOf (queue.getOpenWindow()), "third");
     EXPECT_EQ (queue.getNumWaiting(), 0);
 
@@ -167,11 +172,12 @@ TEST (NoticeQueue, ShowsOneNoticeAtATimeInTurn)
     QrvTest::pumpMessages (300);
     EXPECT_EQ (onScreen(), 1);
     EXPECT_EQ (messageOf (queue.getOpenWindow()), "third");
+    ASSERT_NE (queue.getOpenWindow(), nullptr);
     buttonNamed (queue.getOpenWindow(), "ok")->triggerClick();
-    ASSERT_TRUE (QrvTest::pumpUntil ([&] { return messageOf (queue.getOpenWindow()) == "fourth"; }, 3000));
+    ASSERT_TRUE (QrvTest::pumpUntil ([&] { return messageOf (queue.getOpenWindow()) == "fourth"; }, turnMs));
     buttonNamed (queue.getOpenWindow(), "ok")->triggerClick();
     QrvTest::movePointerTo ({ 5, 5 });
-    EXPECT_TRUE (QrvTest::pumpUntil ([&] { return onScreen() == 0; }, 3000));
+    EXPECT_TRUE (QrvTest::pumpUntil ([&] { return onScreen() == 0; }, turnMs));
     EXPECT_EQ (queue.getOpenWindow(), nullptr);
 }
 
