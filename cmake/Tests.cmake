@@ -95,7 +95,9 @@ set_tests_properties(standalone_saves_cut_short PROPERTIES TIMEOUT 300 FIXTURES_
 # The window over many starts: 30 with a notice, 8 more, each up to 10 s.
 add_test(NAME standalone_window
     COMMAND "${PROJECT_SOURCE_DIR}/tests/hosts/standalone-window.sh" "$<TARGET_FILE:Velmorav2_Standalone>")
-set_tests_properties(standalone_window PROPERTIES TIMEOUT 900 FIXTURES_REQUIRED qrv_machine_folders)
+# Alone: it judges each start by the window's size while the notice opens,
+# and a machine busy with other tests' windows has given a wrong start.
+set_tests_properties(standalone_window PROPERTIES TIMEOUT 900 RUN_SERIAL TRUE FIXTURES_REQUIRED qrv_machine_folders)
 
 if(EXISTS "${PROJECT_SOURCE_DIR}/tests/simulated_unit")
     file(GLOB QRV_SIMUNIT_TEST_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/simulated_unit/*.cpp")
