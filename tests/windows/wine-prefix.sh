@@ -20,13 +20,12 @@ flock 9
 ready && exit 0
 [ -f "$template/.ready" ] && { qrv_wine_prefix_complete "$template" || true; echo "wine-prefix: making it again"; }
 
-rm -rf "$template"
-mkdir -p "$template"
+make_template() { rm -rf "$template" && mkdir -p "$template"; }
 export WINEPREFIX="$template" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 start=$(date +%s)
 # Its server stays a second after wineboot's last program, then saves the
 # registry and ends.
-qrv_wine_server_start 1 || { echo "wine-prefix: refused to make $template" >&2; exit 1; }
+qrv_wine_server_start_tries 1 make_template || { echo "wine-prefix: refused to make $template" >&2; exit 1; }
 DISPLAY= wineboot -i >"$root/wineboot.log" 2>&1 || { cat "$root/wineboot.log"; exit 1; }
 timeout 120 wineserver -w || { echo "wine-prefix: the wine server did not end within 120 s after wineboot" >&2; exit 1; }
 qrv_wine_prefix_complete "$template" || { cat "$root/wineboot.log"; exit 1; }

@@ -15,12 +15,14 @@ template="$root/template"
 qrv_wine_prefix_complete "$template" || { echo "wine-run: refused" >&2; exit 1; }
 
 prefix="${QRV_WINE_RUN_PREFIX:-$root/run-$name-$$}"
-rm -rf "$prefix"
-cp -al "$template" "$prefix"
-for registry in "$template"/*.reg; do
-    rm -f "$prefix/$(basename "$registry")"
-    cp "$registry" "$prefix/"
-done
+# Made afresh for each try of the server's start.
+make_prefix() {
+    local registry
+    rm -rf "$prefix" && cp -al "$template" "$prefix" || return 1
+    for registry in "$template"/*.reg; do
+        rm -f "$prefix/$(basename "$registry")" && cp "$registry" "$prefix/" || return 1
+    done
+}
 
 export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 cleanup() {
@@ -37,7 +39,7 @@ trap cleanup EXIT
 
 # It stays 3 s after the program's last process (wine's own default), so
 # that a run ended by force leaves no server behind for long.
-qrv_wine_server_start 3 || { echo "wine-run: refused to run $(basename "$1")" >&2; exit 1; }
+qrv_wine_server_start_tries 3 make_prefix || { echo "wine-run: refused to run $(basename "$1")" >&2; exit 1; }
 
 set +e
 wine "$@"

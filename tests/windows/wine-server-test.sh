@@ -110,5 +110,36 @@ if [ -n "$QRV_WINE_SERVER_PID" ]; then
     wineserver -k 2>/dev/null
 fi
 
+# A server that ends as it starts (a wineserver that says why and stops):
+# refused, with what it printed; wine-run.sh tries three fresh prefixes,
+# then refuses and leaves none behind.
+shim="$scratch/shim"
+mkdir -p "$shim"
+real_wineserver="$(command -v wineserver)"
+cat >"$shim/wineserver" <<SHIM
+#!/usr/bin/env bash
+case " \$* " in
+    *" -f "*) echo "cannot start: broken on purpose"; exit 1 ;;
+esac
+exec "$real_wineserver" "\$@"
+SHIM
+chmod +x "$shim/wineserver"
+export WINEPREFIX="$scratch/prefix-ends"
+mkdir -p "$WINEPREFIX"
+PATH="$shim:$PATH" qrv_wine_server_start 2>"$scratch/ends.err"
+status=$?
+check "a server that ends as it starts is refused" [ "$status" -eq 1 -a -z "$QRV_WINE_SERVER_PID" ]
+check "the refusal says it ended" contains "$scratch/ends.err" "ended as it started"
+check "the refusal shows what the server printed" contains "$scratch/ends.err" "wineserver: cannot start: broken on purpose"
+root="$scratch/root-ends"
+fake_template "$root" "$nsiproxy"
+PATH="$shim:$PATH" "$here/wine-run.sh" "$root" probe "$scratch/never-run.exe" >"$scratch/ends-run.out" 2>&1
+status=$?
+check "wine-run.sh refuses after three servers that end" [ "$status" -ne 0 ]
+check "wine-run.sh tried three times" contains "$scratch/ends-run.out" "try 3 of 3"
+check "wine-run.sh says it refused" contains "$scratch/ends-run.out" "refused to run"
+check "wine-run.sh leaves no run prefix behind after the tries" \
+    [ -z "$(find "$root" -maxdepth 1 -name 'run-*' -print -quit)" ]
+
 echo "wine server checks: $passed passed, $failures failed"
 [ "$failures" -eq 0 ]

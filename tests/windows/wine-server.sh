@@ -55,40 +55,75 @@ qrv_wine_server_listens() { # <pid>
     return 1
 }
 
+# 0 while the process runs: not gone, and not ended and waiting to be reaped
+# (kill -0 still reaches a process that has ended until its parent reaps it).
+qrv_wine_server_alive() { # <pid>
+    local state
+    state="$(sed -n 's/^State:[[:space:]]*\([A-Z]\).*/\1/p' "/proc/$1/status" 2>/dev/null)"
+    [ -n "$state" ] && [ "$state" != Z ] && [ "$state" != X ]
+}
+
 # Starts $WINEPREFIX's wine server in this namespace, once none of the prefix
 # runs any more, and checks it: the prefix's server (it holds the prefix's
 # socket) and in this namespace. Sets QRV_WINE_SERVER_PID. The server stays
 # for <persistence> seconds after its last program, or until killed
-# (`wineserver -k`) when none is given.
+# (`wineserver -k`) when none is given. What the server printed is shown
+# when it doesn't come up. Returns 2 when it isn't started at all (no prefix
+# folder, or another server of the prefix still runs), 1 when the server
+# started but didn't pass the checks.
 qrv_wine_server_start() { # [persistence]
-    local persistence="${1:-}" pid
+    local persistence="${1:-}" pid log status=0
     QRV_WINE_SERVER_PID=""
-    [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ] || { echo "no wine prefix folder: ${WINEPREFIX:-(WINEPREFIX unset)}" >&2; return 1; }
+    [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ] || { echo "no wine prefix folder: ${WINEPREFIX:-(WINEPREFIX unset)}" >&2; return 2; }
     if ! timeout "$QRV_WINE_SERVER_WAIT" wineserver -w; then
         echo "a wine server of $WINEPREFIX still runs after ${QRV_WINE_SERVER_WAIT} s; refusing to run beside it" >&2
-        return 1
+        return 2
     fi
-    wineserver -f "-p$persistence" </dev/null >/dev/null 2>&1 &
+    log="$(mktemp)"
+    wineserver -f "-p$persistence" </dev/null >"$log" 2>&1 &
     pid=$!
     # Up once it listens on the prefix's socket (in its own folder, its
     # working folder); it ends at once when another server holds the prefix.
     for _ in $(seq 1 100); do
         qrv_wine_server_listens "$pid" && break
-        kill -0 "$pid" 2>/dev/null || break
+        qrv_wine_server_alive "$pid" || break
         sleep 0.1
     done
-    if ! kill -0 "$pid" 2>/dev/null; then
-        echo "the wine server for $WINEPREFIX did not start (another one holds the prefix?)" >&2
-        return 1
-    fi
-    if ! qrv_wine_server_listens "$pid"; then
+    if ! qrv_wine_server_alive "$pid"; then
+        echo "the wine server for $WINEPREFIX ended as it started (another one holds the prefix?)" >&2
+        status=1
+    elif ! qrv_wine_server_listens "$pid"; then
         echo "the wine server for $WINEPREFIX did not open the prefix's socket in this namespace within 10 s" >&2
-        kill "$pid" 2>/dev/null || true
-        return 1
+        status=1
+    elif ! qrv_wine_server_in_this_namespace "$pid"; then
+        status=1
     fi
-    if ! qrv_wine_server_in_this_namespace "$pid"; then
+    if [ "$status" -ne 0 ]; then
         kill "$pid" 2>/dev/null || true
-        return 1
+        wait "$pid" 2>/dev/null
+        [ -s "$log" ] && sed 's/^/  wineserver: /' "$log" >&2
+    else
+        QRV_WINE_SERVER_PID="$pid"
     fi
-    QRV_WINE_SERVER_PID="$pid"
+    rm -f "$log"
+    return "$status"
+}
+
+# qrv_wine_server_start with a prefix made afresh by <make prefix> (which
+# removes any earlier one) before each start: a server that doesn't come up
+# on a busy machine gets two more tries; one that isn't started at all (2)
+# gets none. The checks themselves are never skipped.
+qrv_wine_server_start_tries() { # <persistence> <make prefix>
+    local persistence="$1" make_prefix="$2" attempt status
+    for attempt in 1 2 3; do
+        "$make_prefix" || return 1
+        status=0
+        qrv_wine_server_start "$persistence" || status=$?
+        [ "$status" -eq 0 ] && return 0
+        [ "$status" -eq 2 ] && return 2
+        echo "the wine server did not come up (try $attempt of 3)" >&2
+        timeout 20 wineserver -w 2>/dev/null || true
+        sleep 1
+    done
+    return 1
 }
