@@ -81,11 +81,8 @@ set(QRV_WINDOWS_EXCLUDED_service
 # dialog is Windows' own file dialog there, no JUCE window the test can type
 # into; JUCE's Windows side names a typeface made from font data by its full
 # name (family and weight), so the three weights don't share one name.
-# Under wine the notice queue's second notice is closed again within 300 ms
-# of opening, by no answer of the test's: not understood yet, so that case
-# stays on Linux until it is (its owner case runs on both).
 set(QRV_WINDOWS_EXCLUDED_gui
-    "NoticeQueue.ShowsOneNoticeAtATimeInTurn:PresetPanelFolder.OpensTheFolderWithXdgOpenWhateverItsName:Links.EachOpensThroughXdgOpenAndLeavesNoChild:Links.UnitPageOnlyForAWellFormedAddress:Openers/LinksNothingOpens.*:Things/VLMEditorKeepsWhatIsOpen.WhenTheUnitIsReleased/SaveDialog:Fonts.ThreeWeightsOfOneFamilyAtHeight14")
+    "PresetPanelFolder.OpensTheFolderWithXdgOpenWhateverItsName:Links.EachOpensThroughXdgOpenAndLeavesNoChild:Links.UnitPageOnlyForAWellFormedAddress:Openers/LinksNothingOpens.*:Things/VLMEditorKeepsWhatIsOpen.WhenTheUnitIsReleased/SaveDialog:Fonts.ThreeWeightsOfOneFamilyAtHeight14")
 # link: under wine a UDP test peer bound to 127.0.0.2 sends from 127.0.0.1
 # (seen with wine 8), so the cases of a second sender's address can't be
 # played there.

@@ -153,9 +153,14 @@ TEST (NoticeQueue, ShowsOneNoticeAtATimeInTurn)
     EXPECT_EQ (queue.getNumWaiting(), 2);
 
     // The user closes each; the next is never up beside the one before.
+    // (A click is handled later, from the message loop: until then the
+    // notice before is the one up.)
+    auto nextIsUp = [&] (const char* message) {
+        return messageOf (queue.getOpenWindow()) == message && onScreen() == 1;
+    };
     juce::Component::SafePointer<InfoWindow> previous (queue.getOpenWindow());
     buttonNamed (previous, "ok")->triggerClick();
-    ASSERT_TRUE (QrvTest::pumpUntil ([&] { return queue.getOpenWindow() != nullptr && onScreen() == 1; }, turnMs));
+    ASSERT_TRUE (QrvTest::pumpUntil ([&] { return nextIsUp ("second"); }, turnMs));
     QrvTest::pumpMessages (300);
     EXPECT_EQ (previous.getComponent(), nullptr);
     EXPECT_EQ (onScreen(), 1);
@@ -163,7 +168,9 @@ TEST (NoticeQueue, ShowsOneNoticeAtATimeInTurn)
 
     ASSERT_NE (queue.getOpenWindow(), nullptr);
     queue.getOpenWindow()->closeButtonPressed();
-    ASSERT_TRUE (QrvTest::pumpUntil ([&] { return queue.getOpenWindow() != nullptr && onScreen() == 1; }, turnMs));
+    ASSERT_TRUE (QrvTest::pumpUntil ([&] { return nextIsUp ("third"); }, turnMs));
+    QrvTest::pumpMessages (300);
+    EXPECT_EQ (onScreen(), 1);
     EXPECT_EQ (messageOf (queue.getOpenWindow()), "third");
     EXPECT_EQ (queue.getNumWaiting(), 0);
 
