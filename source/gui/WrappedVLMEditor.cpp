@@ -47,6 +47,8 @@ WrappedVLMEditor::WrappedVLMEditor (QRV::PluginProcessor& owner)
     // Rounding gives back the width the stored scale was taken from.
     setSize (juce::roundToInt (designWidth * scale), juce::roundToInt (designHeight() * scale));
     fitWindowToDisplay();
+    if (owner.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
+        startWidth = getWidth();
 
     apvts.state.addListener (this);
     showFileNotices();
@@ -107,6 +109,8 @@ void WrappedVLMEditor::fitWindowToDisplay()
     // A screen smaller than the smallest window still gets the smallest.
     const int width = juce::jmax (minimumWidth, widest);
     widthCutToFit = width;
+    if (startWidth > 0)
+        startWidth = width;
     setSize (width, heightForWidth (width));
 }
 
@@ -135,10 +139,62 @@ void WrappedVLMEditor::fitOnceOnTheScreen (int triesLeft)
                                          return;
                                      }
                                      safeThis->fittedOnTheScreen = true;
-                                     if (shown)
-                                         safeThis->fitWindowToDisplay();
-                                     safeThis->notices.hold (false);
+                                     if (! shown)
+                                     {
+                                         safeThis->releaseNotices();
+                                         return;
+                                     }
+                                     safeThis->fitWindowToDisplay();
+                                     const auto now = juce::Time::getMillisecondCounter();
+                                     safeThis->releaseNoticesOnceSettled (
+                                         safeThis->getTopLevelComponent()->getScreenBounds(), now, now);
                                  });
+}
+
+// A notice that opens (and takes the focus) while a window manager is still
+// framing and placing the window gets in the way of its size: the notices
+// wait until the window's bounds have stayed put for a while.
+void WrappedVLMEditor::releaseNoticesOnceSettled (juce::Rectangle<int> lastBounds, juce::uint32 stillSince,
+                                                  juce::uint32 shownAt)
+{
+    juce::Timer::callAfterDelay (showTryIntervalMs, [safeThis = juce::Component::SafePointer<WrappedVLMEditor> (this),
+                                                     lastBounds, stillSince, shownAt] {
+        if (safeThis == nullptr)
+            return;
+        const auto now = juce::Time::getMillisecondCounter();
+        const auto bounds = safeThis->getTopLevelComponent()->getScreenBounds();
+        const auto since = bounds == lastBounds ? stillSince : now;
+        if (now - since >= settledMs || now - shownAt >= longestSettleMs)
+            safeThis->releaseNotices();
+        else
+            safeThis->releaseNoticesOnceSettled (bounds, since, shownAt);
+    });
+}
+
+// With no notice to open, the start is over: the size is the user's.
+void WrappedVLMEditor::releaseNotices()
+{
+    noticesReleased = true;
+    notices.hold (false);
+    startSizeHeldUntil = juce::Time::getMillisecondCounter() + (notices.getOpenWindow() != nullptr ? startSizeHoldMs : 0);
+}
+
+bool WrappedVLMEditor::holdingStartSize() const
+{
+    if (startWidth <= 0 || startSizeRestores >= mostStartSizeRestores)
+        return false;
+    return ! noticesReleased || juce::Time::getMillisecondCounter() < startSizeHeldUntil;
+}
+
+// Later, from the message loop: the resize being handled is the window
+// system's, and a size set inside it would be overtaken by it.
+void WrappedVLMEditor::restoreStartSize()
+{
+    ++startSizeRestores;
+    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<WrappedVLMEditor> (this)] {
+        if (safeThis != nullptr && safeThis->startWidth > 0 && safeThis->getWidth() != safeThis->startWidth)
+            safeThis->setSize (safeThis->startWidth, safeThis->heightForWidth (safeThis->startWidth));
+    });
 }
 
 double WrappedVLMEditor::storedScale()
@@ -155,6 +211,16 @@ void WrappedVLMEditor::constrainAspect()
 void WrappedVLMEditor::resized()
 {
     const auto scale = scaleOfWidth (getWidth());
+    editor.setTransform (juce::AffineTransform::scale (scale));
+    editor.setBounds (0, 0, designWidth, designHeight());
+
+    // While the program's window starts, a window manager's resize is put
+    // back and never stored as the user's scale.
+    if (holdingStartSize() && getWidth() != startWidth)
+    {
+        restoreStartSize();
+        return;
+    }
     // A window cut to fit the display keeps the user's scale in the file
     // until the user gives it another width.
     if (widthCutToFit != getWidth())
@@ -162,8 +228,6 @@ void WrappedVLMEditor::resized()
         widthCutToFit = 0;
         appProperties.getSettings().setValue (scaleFactorKey, (double) scale);
     }
-    editor.setTransform (juce::AffineTransform::scale (scale));
-    editor.setBounds (0, 0, designWidth, designHeight());
 }
 
 void WrappedVLMEditor::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)

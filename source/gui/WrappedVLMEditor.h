@@ -62,8 +62,22 @@ private:
     void showFileNotices();
     void parentHierarchyChanged() override;
     void fitOnceOnTheScreen (int triesLeft);
+    void releaseNoticesOnceSettled (juce::Rectangle<int> lastBounds, juce::uint32 stillSince, juce::uint32 shownAt);
+    void releaseNotices();
+    bool holdingStartSize() const;
+    void restoreStartSize();
     static constexpr int showTries = 30;
     static constexpr int showTryIntervalMs = 50;
+    // A window manager frames, places and sizes a new window some time after
+    // it is shown: the window is settled once its bounds have stayed for
+    // this long (or after the longest wait).
+    static constexpr juce::uint32 settledMs = 500;
+    static constexpr juce::uint32 longestSettleMs = 3000;
+    // The program's own window keeps the size it opened at until it has
+    // settled, and until this long after a notice opens: a resize in that
+    // time is the window manager's, none of the user's.
+    static constexpr juce::uint32 startSizeHoldMs = 1000;
+    static constexpr int mostStartSizeRestores = 5;
     int heightForWidth (int width) const;
 
     VLMEditor editor;
@@ -76,6 +90,12 @@ private:
     // the window has the scale the settings hold, or one the user chose.
     int widthCutToFit = 0;
     bool fittedOnTheScreen = false;
+    // The width the program's own window opened at, held through its start
+    // (0: nothing held, as in a host's window, whose size is the host's).
+    int startWidth = 0;
+    juce::uint32 startSizeHeldUntil = 0;
+    bool noticesReleased = false;
+    int startSizeRestores = 0;
 
     JUCE_DECLARE_NON_COPYABLE (WrappedVLMEditor)
 };
