@@ -98,6 +98,14 @@ add_test(NAME standalone_window
 # Alone: it judges each start by the window's size while the notice opens,
 # and a machine busy with other tests' windows has given a wrong start.
 set_tests_properties(standalone_window PROPERTIES TIMEOUT 900 RUN_SERIAL TRUE FIXTURES_REQUIRED qrv_machine_folders)
+# The same under a window manager, as on a user's desktop: the manager frames,
+# places and focuses each window as it is mapped, which a bare X server
+# doesn't; a notice taking the focus while the window was being made shrank
+# the window only there.
+add_test(NAME standalone_window_managed
+    COMMAND "${PROJECT_SOURCE_DIR}/tests/support/with-window-manager.sh"
+            "${PROJECT_SOURCE_DIR}/tests/hosts/standalone-window.sh" "$<TARGET_FILE:Velmorav2_Standalone>")
+set_tests_properties(standalone_window_managed PROPERTIES TIMEOUT 900 RUN_SERIAL TRUE FIXTURES_REQUIRED qrv_machine_folders)
 
 if(EXISTS "${PROJECT_SOURCE_DIR}/tests/simulated_unit")
     file(GLOB QRV_SIMUNIT_TEST_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/simulated_unit/*.cpp")

@@ -11,7 +11,7 @@ packages=(
   libgl-dev libpng-dev libjpeg-dev zlib1g-dev libdeflate-dev
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
-  xvfb xauth x11-utils xdotool
+  xvfb xauth x11-utils xdotool openbox
   iproute2 util-linux procps
   fonts-dejavu-core fonts-inter
   ardour qtractor

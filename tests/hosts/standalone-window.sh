@@ -11,7 +11,8 @@
 #   wholly on it;
 # - two notices at start (the program's and the editor's settings can't be
 #   saved) come one after the other, never both on the screen.
-# Needs an X display (scripts/with-xvfb.sh); QRV_WINDOW_STARTS sets how many
+# Needs an X display (scripts/with-xvfb.sh), with a window manager or without
+# (the suite runs it both ways); QRV_WINDOW_STARTS sets how many
 # starts each notice case gets (10 when unset).
 set -euo pipefail
 program="$1"
@@ -52,12 +53,10 @@ fresh_home() {
     mkdir -p "$HOME/.config"
 }
 
-# Presses a notice's OK button as the user does (the notice has no frame
-# without a window manager: its content starts at the window's corner).
+# Presses a notice's OK button as the user does: the point is the button's
+# in the notice's content, wherever a window manager's frame puts that.
 press_ok_of() {
-    local id="$1" x y
-    eval "$(xdotool getwindowgeometry --shell "$id")"
-    xdotool mousemove --sync $((X + 170)) $((Y + 168)) click 1
+    xdotool mousemove --window "$1" --sync 170 168 click 1
 }
 
 # The window at the default scale, with no notice: the size every other
