@@ -35,6 +35,18 @@ window=""
 read -r screen_width screen_height < <(xdpyinfo 2>/dev/null | sed -n 's/^ *dimensions: *\([0-9]*\)x\([0-9]*\) pixels.*/\1 \2/p')
 [ -n "${screen_width:-}" ] || { screen_width=$(xwininfo -root | sed -n 's/^ *Width: //p'); screen_height=$(xwininfo -root | sed -n 's/^ *Height: //p'); }
 
+# A window manager may place a window exactly as wide as the screen a pixel
+# off its edge (openbox, now and then, with its own border around it): that
+# much is allowed under one, nothing on a bare X server.
+slack=0
+xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && slack=1
+
+# Whether "x y width height" lies wholly on the screen.
+on_screen() { # <x> <y> <width> <height>
+    [ "$1" -ge "-$slack" ] && [ "$2" -ge "-$slack" ] \
+        && [ $(($1 + $3)) -le $((screen_width + slack)) ] && [ $(($2 + $4)) -le $((screen_height + slack)) ]
+}
+
 # "x y width height" of the program's main window now, looked up afresh.
 geometry() {
     local id
@@ -126,7 +138,7 @@ start
 sleep 1
 read -r x y width height < <(geometry)
 check "the whole window on the screen (at $x,$y, $width x $height)" \
-    "[ $x -ge 0 ] && [ $y -ge 0 ] && [ $((x + width)) -le $screen_width ] && [ $((y + height)) -le $screen_height ]"
+    "on_screen $x $y $width $height"
 check "the largest that fits (as wide or as high as the screen)" "[ $width -eq $screen_width ] || [ $height -eq $screen_height ]"
 end
 check "the saved scale kept while the window was cut ($(stored_scale "$common_file"))" "awk -v s='$(stored_scale "$common_file")' 'BEGIN { exit !(s == 8) }'"
@@ -153,7 +165,7 @@ for place in "100 1100" "-3000 -2000" "2500 300" "1800 1150"; do
     sleep 1
     read -r x y width height < <(geometry)
     check "saved at $saved_x,$saved_y: wholly on the screen (at $x,$y, $width x $height)" \
-        "[ $x -ge 0 ] && [ $y -ge 0 ] && [ $((x + width)) -le $screen_width ] && [ $((y + height)) -le $screen_height ]"
+        "on_screen $x $y $width $height"
     check "at its default size" "[ $width -eq $default_width ] && [ $height -eq $default_height ]"
     end
 done
