@@ -8,7 +8,37 @@ namespace QRV
 namespace
 {
     constexpr const char* replacementCharacter = "\xEF\xBF\xBD";
-}
+
+    void appendAsUtf8 (std::string& text, juce::uint32 c)
+    {
+        if (c < 0x80)
+        {
+            text += (char) c;
+            return;
+        }
+        if (c < 0x800)
+        {
+            text += (char) (0xc0 | (c >> 6));
+        }
+        else
+        {
+            if (c < 0x10000)
+            {
+                text += (char) (0xe0 | (c >> 12));
+            }
+            else
+            {
+                text += (char) (0xf0 | (c >> 18));
+                text += (char) (0x80 | ((c >> 12) & 0x3f));
+            }
+            text += (char) (0x80 | ((c >> 6) & 0x3f));
+        }
+        text += (char) (0x80 | (c & 0x3f));
+    }
+
+    bool isHighSurrogate (juce::uint32 unit) { return unit >= 0xd800 && unit <= 0xdbff; }
+    bool isLowSurrogate (juce::uint32 unit) { return unit >= 0xdc00 && unit <= 0xdfff; }
+} // namespace
 
 std::size_t Utf8Text::validSequenceLength (const unsigned char* bytes, std::size_t size, std::size_t i)
 {
@@ -73,6 +103,38 @@ juce::String Utf8Text::decode (const char* bytes, std::size_t size)
     }
     // Valid throughout now, and NUL-terminated by std::string.
     return juce::String (juce::CharPointer_UTF8 (clean.c_str()));
+}
+
+// JUCE's own UTF-16 reading takes each unit as a code point: a pair comes out
+// as two surrogates, which is no UTF-8, and a NUL unit cuts the text short.
+juce::String Utf8Text::decodeUtf16 (const char* bytes, std::size_t size, bool bigEndian)
+{
+    const auto* data = reinterpret_cast<const unsigned char*> (bytes);
+    const auto unitAt = [&] (std::size_t i) -> juce::uint32 {
+        return bigEndian ? (juce::uint32) (data[i] << 8 | data[i + 1]) : (juce::uint32) (data[i + 1] << 8 | data[i]);
+    };
+
+    std::string utf8;
+    utf8.reserve (size * 3 / 2 + 3);
+    std::size_t i = 0;
+    for (; i + 1 < size; i += 2)
+    {
+        auto c = unitAt (i);
+        if (isHighSurrogate (c) && i + 3 < size && isLowSurrogate (unitAt (i + 2)))
+        {
+            c = 0x10000 + ((c - 0xd800) << 10) + (unitAt (i + 2) - 0xdc00);
+            i += 2;
+        }
+        else if (isHighSurrogate (c) || isLowSurrogate (c))
+        {
+            c = 0xfffd;
+        }
+        appendAsUtf8 (utf8, c);
+    }
+    if (i < size)
+        utf8 += replacementCharacter;
+    // A NUL unit is a NUL byte here, which the check replaces too.
+    return decode (utf8.data(), utf8.size());
 }
 
 juce::String Utf8Text::decodeUpToNul (const char* text, std::size_t maxBytes)

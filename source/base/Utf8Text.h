@@ -23,6 +23,11 @@ public:
     // first, then decoded as above. Null gives the empty string.
     static juce::String decodeUpToNul (const char* text, std::size_t maxBytes);
 
+    // UTF-16 text (a file with a byte order mark, without the mark): each
+    // surrogate pair becomes its code point, a lone surrogate or a cut-off
+    // last byte U+FFFD, and the result is decoded as above.
+    static juce::String decodeUtf16 (const char* bytes, std::size_t size, bool bigEndian);
+
     // True when every byte belongs to a valid sequence and none is NUL.
     static bool isValid (const char* bytes, std::size_t size);
 

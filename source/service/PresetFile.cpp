@@ -36,15 +36,18 @@ bool PresetFile::isPlainDocument (const juce::String& text)
     return true;
 }
 
-// UTF-16 with its byte order mark as JUCE reads it; anything else as UTF-8,
-// checked byte by byte (JUCE's UTF-8 reading trusts its input).
+// UTF-16 when it starts with its byte order mark, anything else UTF-8: each
+// checked unit by unit (JUCE's reading of either trusts its input).
 juce::String PresetFile::decodeText (const juce::MemoryBlock& data)
 {
     const auto* bytes = static_cast<const char*> (data.getData());
     const auto size = data.getSize();
-    if (size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes)
-                      || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes)))
-        return juce::String::createStringFromData (bytes, (int) size);
+    if (size >= 2)
+    {
+        const bool bigEndian = juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes);
+        if (bigEndian || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes))
+            return QRV::Utf8Text::decodeUtf16 (bytes + 2, size - 2, bigEndian);
+    }
 
     const auto bom = size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes) ? 3u : 0u;
     return QRV::Utf8Text::decode (bytes + bom, size - bom);

@@ -515,6 +515,85 @@ TEST_F (PresetStore, LoadedValuesAreBroughtIntoTheirRange)
     }
 }
 
+namespace
+{
+// A file in UTF-16 with its byte order mark: the ASCII text's characters,
+// each as one unit, with `units` in place of its '@'.
+juce::MemoryBlock utf16File (const std::string& text, const std::vector<juce::uint16>& units, bool bigEndian)
+{
+    std::vector<juce::uint16> all;
+    for (const auto ch : text)
+        if (ch == '@')
+            all.insert (all.end(), units.begin(), units.end());
+        else
+            all.push_back ((juce::uint16) ch);
+
+    juce::MemoryBlock data;
+    const auto put = [&] (juce::uint16 unit) {
+        const unsigned char bytes[] { (unsigned char) (bigEndian ? unit >> 8 : unit & 0xff),
+                                      (unsigned char) (bigEndian ? unit & 0xff : unit >> 8) };
+        data.append (bytes, 2);
+    };
+    put (0xfeff);
+    for (const auto unit : all)
+        put (unit);
+    return data;
+}
+} // namespace
+
+// Presets written as UTF-16 load in either byte order; their text becomes
+// valid UTF-8 whatever its units hold: a pair its character, a lone
+// surrogate, a NUL unit or a cut-off last byte U+FFFD.
+TEST_F (PresetStore, Utf16PresetsLoadAndTheirTextIsValidUtf8)
+{
+    for (const bool bigEndian : { false, true })
+    {
+        SCOPED_TRACE (bigEndian ? "big-endian" : "little-endian");
+        setParameter ("0", 5.0f);
+        const auto file = presetFile ("Wide.fxb");
+        const auto preset = utf16File (presetText ("", param ("0", "111")).toStdString(), {}, bigEndian);
+        ASSERT_TRUE (file.replaceWithData (preset.getData(), preset.getSize()));
+        EXPECT_TRUE (presets->loadPreset ("Wide"));
+        EXPECT_FLOAT_EQ (parameter ("0"), 111.0f);
+
+        struct Case
+        {
+            const char* what;
+            std::vector<juce::uint16> units;
+            std::string expected;
+        };
+        const std::string replacement = "\xEF\xBF\xBD";
+        const Case cases[] {
+            { "a pair", { 0xd83c, 0xdf9b }, "\xF0\x9F\x8E\x9B" },
+            { "a character of two bytes", { 0x00fc }, "\xC3\xBC" },
+            { "a character of three bytes", { 0x20ac }, "\xE2\x82\xAC" },
+            { "a lone high surrogate", { 0xd83c, 'b' }, replacement + "b" },
+            { "a lone low surrogate", { 0xdf9b }, replacement },
+            { "two high surrogates", { 0xd83c, 0xd83c, 0xdf9b }, replacement + "\xF0\x9F\x8E\x9B" },
+            { "a NUL unit", { 0x0000 }, replacement },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.what);
+            const auto data = utf16File ("<VELMOR name=\"x@y\"/>", c.units, bigEndian);
+            ASSERT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
+            const auto xml = Service::PresetFile::readXml (file);
+            ASSERT_NE (xml, nullptr);
+            const auto name = xml->getStringAttribute ("name");
+            EXPECT_EQ (std::string (name.toRawUTF8()), "x" + c.expected + "y");
+            EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (name.toRawUTF8(), (int) name.getNumBytesAsUTF8()));
+        }
+
+        // A last byte without its pair.
+        auto cut = utf16File ("<VELMOR name=\"x\"/>", {}, bigEndian);
+        cut.append ("\x20", 1);
+        ASSERT_TRUE (file.replaceWithData (cut.getData(), cut.getSize()));
+        const auto xml = Service::PresetFile::readXml (file);
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getStringAttribute ("name"), "x");
+    }
+}
+
 // A value that is no finite number never reaches a parameter, the host or
 // the unit: the file is damaged, as one cut short is. It is told, nothing of
 // it is taken (the live state stays as it was), and a save under its name
