@@ -17,6 +17,7 @@
 #include "gui/WrappedVLMEditor.h"
 #include "link/UDPReceiver.h"
 #include "processor/PluginProcessor.h"
+#include "support/DeviceMenuPick.h"
 #include "support/MessageLoop.h"
 #include "support/MessageThreadGap.h"
 #include "support/TestNetwork.h"
@@ -88,12 +89,7 @@ public:
 
     void pickDeadAddress()
     {
-        auto list = state().getOrCreateChildWithName (QRV::DEVICE_IP_LIST, nullptr);
-        juce::ValueTree entry (QRV::DEVICE_IP);
-        entry.setProperty (QRV::DEVICE_IP, deadAddress, nullptr);
-        entry.setProperty (QRV::SERIAL, "VM20259999", nullptr);
-        list.appendChild (entry, nullptr);
-        panel().handleMenuResult (EditorMenu::firstDeviceItemId + list.getNumChildren() - 1);
+        QrvTest::pickFromDeviceMenu (state(), panel(), deadAddress, "VM20259999");
     }
 
 private:

@@ -13,6 +13,7 @@
 #include "SimulatedUnitControl.h"
 #include "support/HostDriver.h"
 #include "support/JuceHostDriver.h"
+#include "support/FarUnit.h"
 #include "support/TestNetwork.h"
 #if defined(QRV_CLAP_BINARY)
 #include "support/ClapHostDriver.h"
@@ -51,11 +52,7 @@ class PluginKeepsTheUnit : public ::testing::TestWithParam<DrivenFormat>
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE (network.isReady());
-        ASSERT_TRUE (network.addHost ("far", "10.202.1.1/24", { unitAddress + "/24" }));
-        unit = network.startUnit ("far", { "--address", unitAddress, "--serial", "VM20250007" });
-        ASSERT_NE (unit, nullptr);
-        ASSERT_TRUE (unit->ok ("stream on"));
+        ASSERT_NO_FATAL_FAILURE (QrvTest::startStreamingFarUnit (network, "10.202.1.1/24", unitAddress, "VM20250007", unit));
 
         // Loaded only now, so that the plug-in's threads are born in the test's network.
         plugin = GetParam().makeDriver();

@@ -12,6 +12,8 @@
 #include "gui/WrappedVLMEditor.h"
 #include "link/UDPReceiver.h"
 #include "processor/PluginProcessor.h"
+#include "support/DeviceMenuPick.h"
+#include "support/FarUnit.h"
 #include "support/MessageLoop.h"
 #include "support/MessageThreadGap.h"
 #include "support/TestNetwork.h"
@@ -53,11 +55,8 @@ class HostKeepsRunning : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE (network.isReady());
-        ASSERT_TRUE (network.addHost ("far", nearCidr, { unitAddress.toStdString() + "/24" }));
-        unit = network.startUnit ("far", { "--address", unitAddress.toStdString(), "--serial", serial.toStdString() });
-        ASSERT_NE (unit, nullptr);
-        ASSERT_TRUE (unit->ok ("stream on"));
+        ASSERT_NO_FATAL_FAILURE (QrvTest::startStreamingFarUnit (network, nearCidr, unitAddress.toStdString(),
+                                                                 serial.toStdString(), unit));
         ASSERT_TRUE (settingsFolder.createDirectory());
     }
 
@@ -189,12 +188,7 @@ protected:
             panel().applyManualIp (deadAddress);
             return;
         }
-        auto list = state().getOrCreateChildWithName (QRV::DEVICE_IP_LIST, nullptr);
-        juce::ValueTree entry (QRV::DEVICE_IP);
-        entry.setProperty (QRV::DEVICE_IP, deadAddress, nullptr);
-        entry.setProperty (QRV::SERIAL, "VM20259999", nullptr);
-        list.appendChild (entry, nullptr);
-        panel().handleMenuResult (EditorMenu::firstDeviceItemId + list.getNumChildren() - 1);
+        QrvTest::pickFromDeviceMenu (state(), panel(), deadAddress, "VM20259999");
     }
 };
 } // namespace

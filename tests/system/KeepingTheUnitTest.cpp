@@ -5,6 +5,7 @@
 
 #include "SimulatedUnitControl.h"
 #include "support/PropertyHistory.h"
+#include "support/FarUnit.h"
 #include "support/TestNetwork.h"
 #include "base/Identifiers.h"
 #include "core/SessionState.h"
@@ -54,11 +55,8 @@ class KeepingTheUnit : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE (network.isReady());
-        ASSERT_TRUE (network.addHost ("far", nearCidr, { unitAddress.toStdString() + "/24" }));
-        unit = network.startUnit ("far", { "--address", unitAddress.toStdString(), "--serial", serialA.toStdString() });
-        ASSERT_NE (unit, nullptr);
-        ASSERT_TRUE (unit->ok ("stream on"));
+        ASSERT_NO_FATAL_FAILURE (QrvTest::startStreamingFarUnit (network, nearCidr, unitAddress.toStdString(),
+                                                                 serialA.toStdString(), unit));
         ASSERT_TRUE (settingsFolder.createDirectory());
     }
 
