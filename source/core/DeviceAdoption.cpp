@@ -5,6 +5,7 @@
 #include "core/DeviceSupervision.h"
 #include "base/Identifiers.h"
 #include "core/ParameterExchange.h"
+#include "core/PoolCheck.h"
 #include "core/CoreOwner.h"
 #include "core/RememberedUnit.h"
 #include "core/UnitBinding.h"
@@ -189,17 +190,13 @@ int DeviceAdoption::probeOffThread (const juce::String& address, std::function<v
     const auto attemptStop = Platform::StopSignal::create();
     pendingConnect = std::make_unique<PendingConnect> (PendingConnect { ticket, attemptStop, std::move (apply), std::move (ended) });
 
-    owner.runPoolJob ([weak = juce::WeakReference<CoreOwner> (&owner), this, address, ticket, attemptStop,
-                       keepAlive = link.keepAlive()] (const Platform::StopSignal& stop) {
+    // A dropped attempt's answer finds another ticket, or none, and is dropped.
+    auto probe = [this, address, attemptStop, keepAlive = link.keepAlive()] (const Platform::StopSignal&) {
         juce::ignoreUnused (keepAlive);
-        if (stop.isStopRequested() || attemptStop->isStopRequested())
-            return;
-        const auto result = link.probe (address, *attemptStop);
-        juce::MessageManager::callAsync ([weak, this, ticket, result] {
-            if (weak.get() != nullptr && ! shuttingDown.load())
-                probeAnswered (ticket, result);
-        });
-    });
+        return attemptStop->isStopRequested() ? 0 : link.probe (address, *attemptStop);
+    };
+    PoolCheck::askOnce (owner, shuttingDown, std::move (probe),
+                        [this, ticket] (int result) { probeAnswered (ticket, result); });
     return ticket;
 }
 

@@ -25,16 +25,22 @@ void PoolCheck::ask (Question question, Answer answer)
 void PoolCheck::start (Pending pending)
 {
     running = true;
-    // The weak reference is made here, on the message thread; the answer
-    // reaches this object only while the owner (and with it this) exists.
-    owner.runPoolJob ([weak = juce::WeakReference<CoreOwner> (&owner), this, question = std::move (pending.question),
-                       answer = std::move (pending.answer)] (const Platform::StopSignal& stop) {
+    askOnce (owner, shuttingDown, std::move (pending.question),
+             [this, answer = std::move (pending.answer)] (int result) { answered (result, answer); });
+}
+
+void PoolCheck::askOnce (CoreOwner& owner, const std::atomic<bool>& shuttingDown, Question question, Answer answer)
+{
+    // The weak reference is made here, on the message thread; the answer is
+    // given only while the owner (and with it whoever asked) exists.
+    owner.runPoolJob ([weak = juce::WeakReference<CoreOwner> (&owner), &shuttingDown, question = std::move (question),
+                       answer = std::move (answer)] (const Platform::StopSignal& stop) {
         if (stop.isStopRequested())
             return;
         const auto result = question (stop);
-        juce::MessageManager::callAsync ([weak, this, result, answer] {
+        juce::MessageManager::callAsync ([weak, &shuttingDown, result, answer] {
             if (weak.get() != nullptr && ! shuttingDown.load())
-                answered (result, answer);
+                answer (result);
         });
     });
 }

@@ -29,6 +29,11 @@ public:
 
     void ask (Question question, Answer answer);
 
+    // One question on the owner's pool, answered on the message thread
+    // unless the owner is gone or going by then (nor when the pool stops
+    // before it runs): what each check here and each connect's probe does.
+    static void askOnce (CoreOwner& owner, const std::atomic<bool>& shuttingDown, Question question, Answer answer);
+
     bool isRunning() const noexcept { return running; }
 
 private:
