@@ -27,8 +27,8 @@ namespace QRV
 // from a terminal. Its settings file (the saved session) is checked before
 // the window reads it: a damaged one is kept aside, and one that can't be
 // saved is found out at once; either is printed and shown in a message
-#include "gui/NoticeQueue.h"
-#include "service/SettingsFile.h"
+// window, one notice at a time with the editor's own, and a save that fails
+// at the end is printed and gives a non-zero exit status.
 class StandaloneApp : public juce::JUCEApplication, private juce::Timer
 {
 public:
