@@ -87,10 +87,17 @@ void EditorSettings::openFiles()
     chosen->onDelayedSaveFailed = [this] (const juce::Result& saved) { tellSaveFailed (saved); };
 }
 
+// What a failed save of the chosen file says, written to the diagnostic log.
+Service::SettingsFileCheck::Notice EditorSettings::loggedSaveFailure (const juce::Result& saved) const
+{
+    auto notice = Service::SettingsFileCheck::saveFailed (chosen->getFile(), lost, saved);
+    QRV::writeLogLine (saveFailedLevel, notice.line, __FILE__, __LINE__, applicationName.toStdString());
+    return notice;
+}
+
 void EditorSettings::tellSaveFailed (const juce::Result& saved)
 {
-    const auto notice = Service::SettingsFileCheck::saveFailed (chosen->getFile(), lost, saved);
-    QRV::writeLogLine (saveFailedLevel, notice.line, __FILE__, __LINE__, applicationName.toStdString());
+    const auto notice = loggedSaveFailure (saved);
     // Once is enough: a file that can't be written at opening fails each
     // delayed save the same way, and the user was told already.
     if (onSaveFailed && firstTimeTold (notice))
@@ -123,10 +130,7 @@ Service::SettingsFileCheck::Notice EditorSettings::closeFiles()
     if (chosen != nullptr)
     {
         if (const auto saved = chosen->saveIfNeeded(); saved.failed())
-        {
-            failed = Service::SettingsFileCheck::saveFailed (chosen->getFile(), lost, saved);
-            QRV::writeLogLine (saveFailedLevel, failed.line, __FILE__, __LINE__, applicationName.toStdString());
-        }
+            failed = loggedSaveFailure (saved);
         // Tried once: the file stays as it was rather than being tried again
         // on the way out.
         chosen->setNeedsToBeSaved (false);

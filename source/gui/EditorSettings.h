@@ -48,6 +48,7 @@ private:
     void addNotice (const Service::SettingsFileCheck::Notice& notice);
 
     void tellSaveFailed (const juce::Result& saved);
+    Service::SettingsFileCheck::Notice loggedSaveFailure (const juce::Result& saved) const;
 
     std::unique_ptr<Service::SettingsFile> commonProperties;
     std::unique_ptr<Service::SettingsFile> userProperties;
