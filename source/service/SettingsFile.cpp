@@ -85,10 +85,8 @@ juce::Result SettingsFile::save()
 
     if (doNotSave)
         return juce::Result::fail ("saving is turned off");
-    if (getFile().isDirectory())
-        return juce::Result::fail ("a folder stands in its place");
-    if (const auto folder = makeFolder(); folder.failed())
-        return folder;
+    if (const auto ready = makeRoom(); ready.failed())
+        return ready;
 
     const auto written = QRV::Platform::WholeFile::replace (getFile(), toBytes());
     if (written.wasOk())
@@ -98,18 +96,19 @@ juce::Result SettingsFile::save()
 
 juce::Result SettingsFile::canBeSaved() const
 {
-    if (getFile().isDirectory())
-        return juce::Result::fail ("a folder stands in its place");
-    if (const auto folder = makeFolder(); folder.failed())
-        return folder;
+    if (const auto ready = makeRoom(); ready.failed())
+        return ready;
     return QRV::Platform::WholeFile::probe (getFile());
 }
 
-juce::Result SettingsFile::makeFolder() const
+// No folder in the file's place, and its folder there (made when missing).
+juce::Result SettingsFile::makeRoom() const
 {
-    const auto folder = getFile().getParentDirectory();
+    if (getFile().isDirectory())
+        return juce::Result::fail ("a folder stands in its place");
     if (getFile() == juce::File())
         return juce::Result::fail ("no file name");
+    const auto folder = getFile().getParentDirectory();
     if (folder.isDirectory())
         return juce::Result::ok();
     return folder.createDirectory();

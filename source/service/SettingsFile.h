@@ -47,7 +47,7 @@ private:
     };
 
     void propertyChanged() override;
-    juce::Result makeFolder() const;
+    juce::Result makeRoom() const;
 
     const int millisecondsBeforeSaving;
     const bool doNotSave;

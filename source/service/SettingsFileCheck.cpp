@@ -76,14 +76,6 @@ SettingsFileCheck::Notice SettingsFileCheck::keptAsideNotice (const juce::File& 
     return notice;
 }
 
-SettingsFileCheck::Notice SettingsFileCheck::saveNow (SettingsFile& settings, const juce::String& lost)
-{
-    const auto saved = settings.save();
-    if (saved.wasOk())
-        return {};
-    return saveFailed (settings.getFile(), lost, saved);
-}
-
 SettingsFileCheck::Notice SettingsFileCheck::checkCanBeSaved (const SettingsFile& settings, const juce::String& lost)
 {
     const auto probed = settings.canBeSaved();

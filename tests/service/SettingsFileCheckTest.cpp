@@ -176,7 +176,7 @@ TEST (SettingsFileCheck, FailedSaveSaysWhy)
         SCOPED_TRACE (c.file.getFullPathName());
         Service::SettingsFile settings (c.file, xmlOptions());
         settings.setValue ("scaleFactor", 0.5);
-        const auto notice = SettingsFileCheck::saveNow (settings, "the size will not be kept");
+        const auto notice = SettingsFileCheck::checkCanBeSaved (settings, "the size will not be kept");
         EXPECT_EQ (notice.title, "Settings could not be saved");
         EXPECT_EQ (notice.message,
                    c.file.getFileName() + " could not be written: " + c.why + ".\nThe size will not be kept.");
@@ -186,7 +186,7 @@ TEST (SettingsFileCheck, FailedSaveSaysWhy)
     }
 
     Service::SettingsFile writable (scratch.folder.getChildFile ("Test.settings"), xmlOptions());
-    EXPECT_TRUE (SettingsFileCheck::saveNow (writable, "x").isEmpty());
+    EXPECT_TRUE (SettingsFileCheck::checkCanBeSaved (writable, "x").isEmpty());
 }
 
 TEST (SettingsFileCheck, ReadableFileWithAnUnreadableValueIsKeptAsideWhole)
