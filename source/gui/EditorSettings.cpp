@@ -72,8 +72,9 @@ void EditorSettings::openFiles()
     // Before anything could overwrite it.
     addNotice (Service::SettingsFileCheck::keepAsideIfDamaged (*commonProperties, startsFrom));
 
-    // A probe file beside it tells whether the all-users file can be
-    // written; the file itself is not rewritten for the test.
+    // Whether the all-users file can be saved is found by doing what the
+    // save does, replacing it (by its own bytes): in a shared folder a user
+    // may make new files and still not replace another user's.
     if (commonProperties->canBeSaved().wasOk())
         chosen = commonProperties.get();
     else

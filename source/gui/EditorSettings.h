@@ -17,7 +17,7 @@
 // their folders from the platform layer instead, so a port (or a test) moves
 // them in one place. The files are saved whole or not at all
 // (Service::SettingsFile), and finding out whether one can be saved never
-// rewrites it.
+// changes its bytes.
 class EditorSettings
 {
 public:

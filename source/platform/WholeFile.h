@@ -35,7 +35,8 @@ private:
     // The platform's part: a new file with exactly these bytes, flushed to
     // the disk and closed, or none at all.
     static juce::Result writeNew (const juce::File& file, const void* data, size_t size);
-    // Renames `from` over `to`, replacing it in one step.
+    // Renames `from` over `to`, replacing it in one step. On Windows a
+    // target held open for a moment refuses it: 5 tries, 100 ms apart.
     static juce::Result moveOver (const juce::File& from, const juce::File& to);
     static void remove (const juce::File& file);
 };

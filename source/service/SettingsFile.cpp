@@ -98,7 +98,24 @@ juce::Result SettingsFile::canBeSaved() const
 {
     if (const auto ready = makeRoom(); ready.failed())
         return ready;
-    return QRV::Platform::WholeFile::probe (getFile());
+
+    const auto target = getFile();
+    if (! target.existsAsFile())
+        return QRV::Platform::WholeFile::probe (target);
+
+    // A file that is there is replaced by the save, and a new file beside it
+    // says nothing of that: a shared folder (Linux's sticky ones, ProgramData
+    // for a second user) lets anyone make files but not replace another
+    // user's. So the check is the replace itself, with the file's own bytes
+    // and its time kept.
+    juce::MemoryBlock bytes;
+    if (! target.loadFileAsData (bytes))
+        return juce::Result::fail ("the file could not be read");
+    const auto modified = target.getLastModificationTime();
+    if (const auto replaced = QRV::Platform::WholeFile::replace (target, bytes); replaced.failed())
+        return replaced;
+    target.setLastModificationTime (modified);
+    return juce::Result::ok();
 }
 
 // No folder in the file's place, and its folder there (made when missing).

@@ -27,8 +27,10 @@ public:
     // Saves only when something changed since the last save.
     juce::Result saveIfNeeded();
 
-    // Whether a save could write the file, found without touching it (a
-    // probe file beside it); makes the folder when it is missing.
+    // Whether a save could write the file, found by what the save does
+    // without changing the file's bytes: a file that is there is replaced
+    // by a copy of itself (its time kept), a missing one's place gets a
+    // probe file, written and removed. Makes the folder when it is missing.
     juce::Result canBeSaved() const;
 
     // The file's bytes as JUCE's properties file writes them.

@@ -40,10 +40,10 @@ public:
     // of them (overlong forms), so such a file goes aside unread.
     static Notice keepAsideIfNotText (const juce::File& file, const juce::String& startsFrom);
 
-    // Whether `settings` could be saved, found with a probe file beside it:
-    // a good file is not rewritten for the test. Empty when it could, else
-    // why not and `lost`, what the user will miss ("the session will not be
-    // kept").
+    // Whether `settings` could be saved, found by what the save does
+    // (SettingsFile::canBeSaved): a good file keeps its bytes. Empty when
+    // it could, else why not and `lost`, what the user will miss ("the
+    // session will not be kept").
     static Notice checkCanBeSaved (const SettingsFile& settings, const juce::String& lost);
 
     // `written` is what the failed write said, if anything.

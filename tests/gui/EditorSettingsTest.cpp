@@ -6,7 +6,9 @@
 
 #include "gui/EditorSettings.h"
 #include "support/CommonAppData.h"
+#include "support/FileHold.h"
 #include "support/FileSizeLimit.h"
+#include "support/OtherUser.h"
 
 namespace
 {
@@ -99,7 +101,116 @@ TEST (EditorSettings, DamagedUsersFileIsKeptAsideWhenItIsTheOneUsed)
     aside.deleteFile();
 }
 
-// Opening the settings finds out whether they can be saved without writing
+// A folder for all users that anyone may write to but only a file's owner
+// may replace in (mode 1777, as /tmp), holding the all-users file of a
+// third user: a new file can be made there, and the save still fails. The
+// second user gets their own file, which keeps the window's size, and the
+// all-users file stays as it was; its value shows until the user's own file
+// holds one.
+TEST (EditorSettings, AnotherUsersCommonFileInASharedFolderLeavesTheUsersFile)
+{
+    Scratch scratch;
+    const QrvTest::OtherUser admin { 0, 0 };
+    const QrvTest::OtherUser second { 61001, 61001 };
+    const QrvTest::OtherUser third { 61002, 61002 };
+    const auto shared = scratch.folder.getChildFile ("shared");
+    const QrvTest::ScopedCommonAppData common (shared);
+    const auto file = EditorSettings::commonFile();
+    {
+        EditorSettings settings;
+        settings.getSettings().setValue ("scaleFactor", 0.5);
+    }
+    juce::MemoryBlock good;
+    ASSERT_TRUE (file.loadFileAsData (good));
+    const auto home = scratch.folder.getChildFile ("home");
+    ASSERT_TRUE (home.createDirectory());
+    if (! admin.give (scratch.folder, 0755) || ! admin.give (file.getParentDirectory(), 01777)
+        || ! third.give (file, 0644) || ! second.give (home, 0755))
+        GTEST_SKIP() << "no files can be given to other users here (needs root; under wine every file is the "
+                        "one Unix user's, and Windows' own users are not played)";
+
+    const auto asTheSecondUser = [&]
+    {
+        std::string wrong;
+        {
+            EditorSettings settings;
+            auto& chosen = settings.getSettings();
+            if (chosen.getFile() != EditorSettings::userFile())
+                wrong += "chose " + chosen.getFile().getFullPathName().toStdString() + "; ";
+            if (chosen.getDoubleValue ("scaleFactor", 1.0) != 0.5)
+                wrong += "read " + chosen.getValue ("scaleFactor").toStdString() + ", not 0.5; ";
+            for (const auto& notice : settings.takeNotices())
+                wrong += "told " + notice.line.toStdString() + "; ";
+            chosen.setValue ("scaleFactor", 0.25);
+            if (const auto failed = settings.closeFiles(); ! failed.isEmpty())
+                wrong += "save: " + failed.line.toStdString() + "; ";
+        }
+        if (! EditorSettings::userFile().getFullPathName().startsWith (home.getFullPathName()))
+            wrong += "the user's file is outside the home; ";
+        EditorSettings again;
+        if (again.getSettings().getDoubleValue ("scaleFactor", 1.0) != 0.25)
+            wrong += "reopened at " + again.getSettings().getValue ("scaleFactor").toStdString() + ", not 0.25; ";
+        return wrong;
+    };
+    const auto found = second.run (home, asTheSecondUser);
+    if (! found.has_value())
+        GTEST_SKIP() << "no other user can be had here (needs root; under wine every file is the one Unix user's)";
+    EXPECT_EQ (*found, "");
+
+    juce::MemoryBlock after;
+    ASSERT_TRUE (file.loadFileAsData (after));
+    EXPECT_TRUE (after == good);
+    EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    EXPECT_TRUE (home.getChildFile (".config/Velmora/Velmora.settings").existsAsFile());
+}
+
+// The all-users file held open by another program (a virus scanner, a
+// backup) for all of the check: on Windows, where that stops a rename over
+// it, the check's replace is refused after its tries, so the user's file is
+// chosen and the all-users file keeps its bytes (the next opening, with
+// the hold gone, is the all-users file's again). Elsewhere a held file is
+// replaced as any, and the all-users file is chosen.
+TEST (EditorSettings, CommonFileHeldByAnotherProgramIsChosenOnlyWhereItCanBeReplaced)
+{
+    Scratch scratch;
+    const QrvTest::ScopedCommonAppData common (scratch.folder);
+    const auto file = EditorSettings::commonFile();
+    {
+        EditorSettings settings;
+        settings.getSettings().setValue ("scaleFactor", 0.5);
+    }
+    juce::MemoryBlock good;
+    ASSERT_TRUE (file.loadFileAsData (good));
+    const auto expected =
+        QrvTest::ScopedFileHold::stopsRenames() ? EditorSettings::userFile() : EditorSettings::commonFile();
+    {
+        EditorSettings settings;
+        {
+            const QrvTest::ScopedFileHold hold (file, -1);
+            ASSERT_TRUE (hold.isHeld());
+            EXPECT_EQ (settings.getSettings().getFile(), expected);
+        }
+        EXPECT_DOUBLE_EQ (settings.getSettings().getDoubleValue ("scaleFactor", 1.0), 0.5);
+        EXPECT_TRUE (settings.takeNotices().isEmpty());
+        settings.getSettings().setValue ("scaleFactor", 0.25);
+        EXPECT_TRUE (settings.closeFiles().isEmpty());
+    }
+    EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    const juce::PropertiesFile saved (expected, EditorSettings::storageOptions());
+    EXPECT_DOUBLE_EQ (saved.getDoubleValue ("scaleFactor", 1.0), 0.25);
+    if (expected == EditorSettings::userFile())
+    {
+        juce::MemoryBlock after;
+        ASSERT_TRUE (file.loadFileAsData (after));
+        EXPECT_TRUE (after == good);
+    }
+    else
+    {
+        EXPECT_FALSE (EditorSettings::userFile().exists());
+    }
+}
+
+// Opening the settings finds out whether they can be saved without changing
 // the file: a good file keeps its bytes and its time.
 TEST (EditorSettings, OpeningLeavesAGoodFileAlone)
 {

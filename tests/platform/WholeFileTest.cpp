@@ -3,6 +3,7 @@
 // disk) or killed part-way leaves the old file as it was, and what is left
 // behind never has the target's name or extension.
 #include "platform/WholeFile.h"
+#include "support/FileHold.h"
 #include "support/FileSizeLimit.h"
 #include "support/KilledWrite.h"
 
@@ -120,6 +121,59 @@ TEST (WholeFile, FailedRenameRemovesTheTemporaryFile)
     EXPECT_TRUE (folderInPlace.isDirectory());
     EXPECT_EQ (namesIn (scratch.folder), juce::StringArray ("Lead.fxb"));
     EXPECT_EQ (namesIn (folderInPlace), juce::StringArray ("inside"));
+}
+
+// A virus scanner, a search indexer or a backup holds the file for a moment.
+// On Windows a file held without sharing its deletion can't be renamed over:
+// the replace tries again, 100 ms apart, and rides out a short hold; a hold
+// that outlasts its tries fails, told, and the good file stays. Elsewhere a
+// held file stops no rename, and both replaces go through.
+TEST (WholeFile, ReplaceRidesOutAFileHeldForAMoment)
+{
+    const bool holdStopsRenames = QrvTest::ScopedFileHold::stopsRenames();
+    const struct
+    {
+        const char* name;
+        int heldMilliseconds;
+        bool replaced;
+    } cases[] {
+        { "held 200 ms", 200, true },
+        { "held 2 s", 2000, ! holdStopsRenames },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Scratch scratch;
+        const auto file = scratch.folder.getChildFile ("Lead.fxb");
+        const auto good = filled (700, 'g');
+        const auto next = filled (900, 'n');
+        ASSERT_TRUE (WholeFile::replace (file, good).wasOk());
+
+        juce::Result written = juce::Result::ok();
+        double took = 0;
+        {
+            const QrvTest::ScopedFileHold hold (file, c.heldMilliseconds);
+            ASSERT_TRUE (hold.isHeld());
+            const auto started = juce::Time::getMillisecondCounterHiRes();
+            written = WholeFile::replace (file, next);
+            took = juce::Time::getMillisecondCounterHiRes() - started;
+        }
+
+        if (c.replaced)
+        {
+            EXPECT_TRUE (written.wasOk()) << written.getErrorMessage();
+            EXPECT_TRUE (bytesOf (file) == next);
+        }
+        else
+        {
+            EXPECT_TRUE (written.failed());
+            EXPECT_FALSE (written.getErrorMessage().isEmpty());
+            EXPECT_TRUE (bytesOf (file) == good);
+            // Four pauses of 100 ms between the five tries.
+            EXPECT_GE (took, 390.0);
+        }
+        EXPECT_EQ (namesIn (scratch.folder), juce::StringArray ("Lead.fxb"));
+    }
 }
 
 TEST (WholeFile, ProbeTouchesNeitherTheFileNorTheFolder)

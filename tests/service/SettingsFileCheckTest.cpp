@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "service/SettingsFileCheck.h"
+#include "support/OtherUser.h"
 
 #include <functional>
 
@@ -187,6 +188,75 @@ TEST (SettingsFileCheck, FailedSaveSaysWhy)
 
     Service::SettingsFile writable (scratch.folder.getChildFile ("Test.settings"), xmlOptions());
     EXPECT_TRUE (SettingsFileCheck::checkCanBeSaved (writable, "x").isEmpty());
+}
+
+// The check says what the save will do, as the user who saves: in a folder
+// that anyone may write to, a file of another user can be replaced unless
+// the folder is sticky (mode 1777, as /tmp), where only the file's owner
+// (or the folder's) may replace it, though anyone may make new files there.
+// Whatever the check finds, a good file keeps its bytes and its time.
+TEST (SettingsFileCheck, CheckAgreesWithTheSaveInASharedFolder)
+{
+    const QrvTest::OtherUser admin { 0, 0 };
+    const QrvTest::OtherUser second { 61001, 61001 };
+    const QrvTest::OtherUser third { 61002, 61002 };
+    const struct
+    {
+        const char* name;
+        int folderMode;
+        bool fileThere;
+        const QrvTest::OtherUser& saver;
+        bool canBeSaved;
+    } cases[] {
+        { "sticky folder, another user's file", 01777, true, second, false },
+        { "sticky folder, the saver's own file", 01777, true, third, true },
+        { "sticky folder, no file yet", 01777, false, second, true },
+        { "open folder, another user's file", 0777, true, second, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ScratchFolder scratch;
+        const auto folder = scratch.folder.getChildFile ("shared");
+        const auto home = scratch.folder.getChildFile ("home");
+        const auto file = folder.getChildFile ("Test.settings");
+        ASSERT_TRUE (folder.createDirectory() && home.createDirectory());
+        juce::MemoryBlock good;
+        if (c.fileThere)
+            good = savedSettings (file);
+        const auto modified = file.getLastModificationTime();
+        if (! admin.give (scratch.folder, 0755) || ! admin.give (folder, c.folderMode)
+            || (c.fileThere && ! third.give (file, 0644)) || ! c.saver.give (home, 0755))
+            GTEST_SKIP() << "no files can be given to other users here (needs root; under wine every file is the "
+                            "one Unix user's, and Windows' own users are not played)";
+
+        const auto asTheSaver = [&]
+        {
+            std::string wrong;
+            Service::SettingsFile settings (file, xmlOptions());
+            const auto notice = SettingsFileCheck::checkCanBeSaved (settings, "the size will not be kept");
+            if (notice.isEmpty() != c.canBeSaved)
+                wrong +=
+                    "check: " + (notice.isEmpty() ? std::string ("can be saved") : notice.line.toStdString()) + "; ";
+            if (bytesOf (file) != good || file.getLastModificationTime() != modified)
+                wrong += "the check changed the file; ";
+            if (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories) != (c.fileThere ? 1 : 0))
+                wrong += "the check left files behind; ";
+            settings.setValue ("scaleFactor", 0.25);
+            const auto saved = settings.save();
+            if (saved.wasOk() != c.canBeSaved)
+                wrong += "save: " + (saved.wasOk() ? std::string ("ok") : saved.getErrorMessage().toStdString()) + "; ";
+            return wrong;
+        };
+        const auto found = c.saver.run (home, asTheSaver);
+        if (! found.has_value())
+            GTEST_SKIP() << "no other user can be had here (needs root; under wine every file is the one Unix user's)";
+        EXPECT_EQ (*found, "");
+        if (! c.canBeSaved)
+        {
+            EXPECT_TRUE (bytesOf (file) == good);
+        }
+    }
 }
 
 TEST (SettingsFileCheck, ReadableFileWithAnUnreadableValueIsKeptAsideWhole)

@@ -64,12 +64,26 @@ juce::Result WholeFile::writeNew (const juce::File& file, const void* data, size
     return juce::Result::ok();
 }
 
+// A virus scanner, a search indexer or a backup that has the target open
+// for a moment, without sharing its deletion, makes the rename fail. JUCE's
+// own replace rode that out with 5 tries 100 ms apart, and so does this one;
+// a failure that stays is told after the last try.
 juce::Result WholeFile::moveOver (const juce::File& from, const juce::File& to)
 {
-    if (! ::MoveFileExW (from.getFullPathName().toWideCharPointer(), to.getFullPathName().toWideCharPointer(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return failure (::GetLastError());
-    return juce::Result::ok();
+    constexpr int tries = 5;
+    constexpr DWORD pauseMilliseconds = 100;
+
+    DWORD error = ERROR_SUCCESS;
+    for (int attempt = 0; attempt < tries; ++attempt)
+    {
+        if (attempt > 0)
+            ::Sleep (pauseMilliseconds);
+        if (::MoveFileExW (from.getFullPathName().toWideCharPointer(), to.getFullPathName().toWideCharPointer(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return juce::Result::ok();
+        error = ::GetLastError();
+    }
+    return failure (error);
 }
 
 void WholeFile::remove (const juce::File& file)
