@@ -8,6 +8,8 @@
 #include "support/FarUnit.h"
 #include "support/TestNetwork.h"
 #include "base/Identifiers.h"
+#include "core/IdentifyBypassHold.h"
+#include "core/InstanceRegistry.h"
 #include "core/SessionState.h"
 #include "processor/PluginProcessor.h"
 #include "support/PluginProcessorTestAccess.h"
@@ -1094,4 +1096,23 @@ TEST_F (IdentifyOnASharedUnit, HostBypassChangeDuringIdentifyReachesTheUnit)
         EXPECT_EQ (host->byProcessor, (std::vector<float> { 1.0f, 0.0f }));
         EXPECT_EQ (host->byParameter, (std::vector<float> { 1.0f, 0.0f }));
     }
+}
+
+// An identify that nobody ends (its instance never tells, whatever became of
+// it): the instances on the unit follow its Bypass again once the blink's
+// length and 2 s have passed since its start, and not before. The unit
+// reports Bypass on all along.
+TEST_F (IdentifyOnASharedUnit, HoldWhoseEndNeverComesRunsOut)
+{
+    ASSERT_NO_FATAL_FAILURE (setBypass (0));
+    const auto registry = QRV::InstanceRegistry::getInstance();
+    const auto start = juce::Time::getMillisecondCounter();
+    registry->broadcastIdentify (nullptr, unitAddress, QRV::InstanceRegistry::IdentifyStep::started, 0.0f);
+    ASSERT_TRUE (unit->ok ("set 14 1"));
+
+    const auto followed = [&] { return plainValue (*first, "14") == 1.0f && plainValue (*second, "14") == 1.0f && lamp->getToggleState(); };
+    ASSERT_TRUE (pumpUntil (followed, (int) QRV::IdentifyBypassHold::longestHoldMs + streamTimeoutMs));
+    const auto heldFor = juce::Time::getMillisecondCounter() - start;
+    EXPECT_GE (heldFor, QRV::IdentifyBypassHold::longestHoldMs);
+    EXPECT_LE (heldFor, QRV::IdentifyBypassHold::longestHoldMs + 1500);
 }
