@@ -58,35 +58,80 @@ void DeviceIntake::handleDeviceJson (const juce::String& jsonText, const juce::S
 
 void DeviceIntake::identifyStep (InstanceRegistry::IdentifyStep step, float restoredValue)
 {
-    if (step == InstanceRegistry::IdentifyStep::started)
-    {
-        stopTimer();
-        identifyHold.begin();
-        return;
-    }
-
-    identifyHold.lastRequestSent (restoredValue, Platform::Clock::millisecondCounter());
-    startTimer ((int) IdentifyBypassHold::restoreHoldMs);
-
-    // The unit streams a report only when something in it changed: the one
-    // held last may already show the value put back.
-    takeTheLatestReport();
+    ownIdentifyRunning = step == InstanceRegistry::IdentifyStep::started;
+    applyIdentifyStep (step, restoredValue);
 }
 
 void DeviceIntake::identifyStepElsewhere (const juce::String& senderIp, InstanceRegistry::IdentifyStep step,
                                           float restoredValue)
 {
-    if (senderIp.isNotEmpty() && UnitDatagram::isSameAddress (senderIp, UnitBinding::addressOf (apvts.state)))
-        identifyStep (step, restoredValue);
+    if (senderIp.isEmpty() || ! UnitDatagram::isSameAddress (senderIp, UnitBinding::addressOf (apvts.state)))
+        return;
+
+    // Another instance's identify ending doesn't end this one's own blink.
+    if (ownIdentifyRunning && step != InstanceRegistry::IdentifyStep::started)
+        return;
+
+    applyIdentifyStep (step, restoredValue);
+}
+
+void DeviceIntake::unitChanged()
+{
+    if (identifyHold.end())
+        stopTimer();
+}
+
+void DeviceIntake::applyIdentifyStep (InstanceRegistry::IdentifyStep step, float restoredValue)
+{
+    const auto now = Platform::Clock::millisecondCounter();
+    switch (step)
+    {
+        case InstanceRegistry::IdentifyStep::started:
+            identifyHold.begin (now);
+            timeTheHold (now);
+            return;
+
+        case InstanceRegistry::IdentifyStep::lastRequestSent:
+            identifyHold.lastRequestSent (restoredValue, now);
+            timeTheHold (now);
+            // The unit streams a report only when something in it changed:
+            // the one held last may already show the value put back.
+            takeTheLatestReport();
+            return;
+
+        case InstanceRegistry::IdentifyStep::ended:
+            // The unit keeps what the last tick left; it is followed from
+            // the report it streamed last.
+            if (identifyHold.end())
+            {
+                stopTimer();
+                takeTheLatestReport();
+            }
+            return;
+    }
+}
+
+void DeviceIntake::timeTheHold (uint32_t now)
+{
+    const auto remaining = identifyHold.remainingMs (now);
+    if (remaining > 0)
+        startTimer ((int) remaining);
+    else
+        stopTimer();
 }
 
 void DeviceIntake::timerCallback()
 {
-    // A unit that never took the value put back is followed again, from the
+    // A hold that nobody ends runs out: the unit is followed again, from the
     // report it streamed last.
-    stopTimer();
-    if (identifyHold.expire())
+    const auto now = Platform::Clock::millisecondCounter();
+    if (identifyHold.expire (now))
+    {
+        stopTimer();
         takeTheLatestReport();
+        return;
+    }
+    timeTheHold (now);
 }
 
 void DeviceIntake::takeTheLatestReport()

@@ -30,7 +30,13 @@ public:
     void identifyStep (InstanceRegistry::IdentifyStep step, float restoredValue);
     void identifyStepElsewhere (const juce::String& senderIp, InstanceRegistry::IdentifyStep step, float restoredValue);
 
+    // The instance is bound to another unit now, or to none: a hold of the
+    // last unit's reports ends, and its last report is not taken.
+    void unitChanged();
+
 private:
+    void applyIdentifyStep (InstanceRegistry::IdentifyStep step, float restoredValue);
+    void timeTheHold (uint32_t now);
     void timerCallback() override;
     void takeTheLatestReport();
     bool isHeldForIdentify (int number, float unitValue, uint32_t now);
@@ -43,6 +49,7 @@ private:
     RememberedUnit& remembered;
     juce::Value& pluginInitValue;
     IdentifyBypassHold identifyHold;
+    bool ownIdentifyRunning = false;
 
     JUCE_DECLARE_NON_COPYABLE (DeviceIntake)
 };

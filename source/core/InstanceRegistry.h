@@ -22,7 +22,8 @@ public:
     enum class IdentifyStep
     {
         started,
-        lastRequestSent // with the value it put back
+        lastRequestSent, // with the value it put back
+        ended // early, with no last request: the instance has let go of the unit, or is gone
     };
     using IdentifyCallback = std::function<void (const juce::String& deviceIp, IdentifyStep step, float restoredValue)>;
 

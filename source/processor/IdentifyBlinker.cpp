@@ -2,14 +2,11 @@
 
 namespace QRV
 {
-namespace
-{
-    constexpr int tickMs = 300;
-}
-
 PluginProcessor::IdentifyBlinker::IdentifyBlinker (PluginProcessor& owner, float valueToRestore)
     : processor (&owner), savedValue (valueToRestore)
 {
+    // The instances on the unit hold its Bypass reports back for as long.
+    static_assert ((toggles + 1) * tickMs == (int) IdentifyBypassHold::blinkMs);
     startTimer (tickMs);
 }
 

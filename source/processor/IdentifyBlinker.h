@@ -13,13 +13,19 @@ public:
 
     bool isRunning() const { return isTimerRunning(); }
 
+    // Stops the blink where it is, sending nothing more.
+    void stop() { stopTimer(); }
+
 private:
+    static constexpr int tickMs = 300;
+    static constexpr int toggles = 20;
+
     void timerCallback() override;
 
     juce::WeakReference<PluginProcessor> processor;
     float savedValue = 0.0f;
     bool phase = false;
-    int remainingToggles = 20;
+    int remainingToggles = toggles;
 
     JUCE_DECLARE_NON_COPYABLE (IdentifyBlinker)
 };

@@ -60,6 +60,9 @@ PluginProcessor::~PluginProcessor()
     adoption.stopConnecting();
 
     registry->remove (this);
+    // The others on the unit hold its Bypass reports back until told.
+    if (identifyBlinker != nullptr && identifyBlinker->isRunning())
+        registry->broadcastIdentify (this, identifyUnit, InstanceRegistry::IdentifyStep::ended, 0.0f);
     stopTimer();
     cancelPendingUpdate();
 
@@ -235,11 +238,13 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 
 void PluginProcessor::identifyDevice()
 {
-    if (shuttingDown.load() || UnitBinding::addressOf (apvts.state).isEmpty())
+    const auto address = UnitBinding::addressOf (apvts.state);
+    if (shuttingDown.load() || address.isEmpty())
         return;
 
     const auto* bypass = apvts.getRawParameterValue (UnitParameters::idOf (UnitParameters::bypass));
     const float savedValue = bypass != nullptr ? bypass->load() : 0.0f;
+    identifyUnit = address;
     identifyStep (InstanceRegistry::IdentifyStep::started, 0.0f);
     identifyBlinker = std::make_unique<IdentifyBlinker> (*this, savedValue);
 }
@@ -249,7 +254,25 @@ void PluginProcessor::identifyStep (InstanceRegistry::IdentifyStep step, float r
     // The unit's reports of its Bypass are held back here and in the other
     // instances on the unit until it has the value put back.
     intake.identifyStep (step, restoredValue);
-    registry->broadcastIdentify (this, UnitBinding::addressOf (apvts.state), step, restoredValue);
+    registry->broadcastIdentify (this, identifyUnit, step, restoredValue);
+}
+
+void PluginProcessor::endIdentifyEarly()
+{
+    if (identifyBlinker == nullptr || ! identifyBlinker->isRunning())
+        return;
+
+    identifyBlinker->stop();
+    identifyStep (InstanceRegistry::IdentifyStep::ended, 0.0f);
+}
+
+void PluginProcessor::unitAddressChanged()
+{
+    // A blink is for the unit it began on: letting go of that unit (a rescan,
+    // the host's bypass, another unit chosen) ends it, and no report of the
+    // last unit is held or taken any more.
+    intake.unitChanged();
+    endIdentifyEarly();
 }
 
 //==============================================================================
@@ -278,8 +301,13 @@ void PluginProcessor::valueTreePropertyChanged (juce::ValueTree& tree, const juc
     }
     else if (property == DEVICE_IP)
     {
-        // The adoption's own writes and the unit list's entries choose no unit.
-        if (! adoption.isApplyingConnection() && ! tree.getParent().hasType (DEVICE_IP_LIST))
+        // The unit list's entries name no unit of this instance's.
+        if (tree.getParent().hasType (DEVICE_IP_LIST))
+            return;
+
+        unitAddressChanged();
+        // The adoption's own writes choose no unit.
+        if (! adoption.isApplyingConnection())
             supervision.deviceAddressChosen (tree[DEVICE_IP].toString());
     }
     else if (property == UDP_CONNECTED)

@@ -197,6 +197,8 @@ private:
                                  const juce::String& name, int maximum, int defaultValue);
 
     void identifyStep (InstanceRegistry::IdentifyStep step, float restoredValue);
+    void endIdentifyEarly();
+    void unitAddressChanged();
     void buildLayoutTables();
     void setupDeviceLink();
     void writeDeviceSettings() { session.writeDeviceSettings(); }
@@ -238,6 +240,7 @@ private:
 
     juce::Value devicePortValue;
     std::unique_ptr<IdentifyBlinker> identifyBlinker;
+    juce::String identifyUnit; // the address the blink goes to
 
     bool isLoadingPreset() const;
 

@@ -8,6 +8,8 @@
 #include "support/FarUnit.h"
 #include "support/TestNetwork.h"
 #include "base/Identifiers.h"
+#include "core/IdentifyBypassHold.h"
+#include "core/InstanceRegistry.h"
 #include "core/SessionState.h"
 #include "processor/PluginProcessor.h"
 #include "support/PluginProcessorTestAccess.h"
@@ -131,10 +133,12 @@ protected:
 
     // The values that each of the unit's "/knob?" requests gave control
     // `number`, in the order received; a batch ("/knob?0/77/2/64") gives one.
-    std::vector<std::string> knobValuesSent (int number)
+    std::vector<std::string> knobValuesSent (int number) { return knobValuesSent (*unit, number); }
+
+    static std::vector<std::string> knobValuesSent (SimUnit::SimulatedUnitControl& of, int number)
     {
         std::vector<std::string> values;
-        for (const auto& record : unit->records ("http"))
+        for (const auto& record : of.records ("http"))
         {
             const auto start = record.bytes.find ("/knob?");
             const auto end = record.bytes.find (' ', start == std::string::npos ? 0 : start);
@@ -951,8 +955,15 @@ protected:
         if (HasFatalFailure())
             return;
         ASSERT_TRUE (unit->ok ("controller 10.201.1.1"));
+        if (withOtherUnit)
+        {
+            ASSERT_NO_FATAL_FAILURE (startOtherUnit());
+        }
         first = makeProcessor();
         second = makeProcessor();
+        if (withOtherUnit)
+            for (auto* processor : { first.get(), second.get() })
+                QrvTest::internalsOf (*processor).savedSerial() = serialA; // neither takes the other unit
         editor.reset (first->createEditor());
         wrapped = dynamic_cast<WrappedVLMEditor*> (editor.get());
         ASSERT_NE (wrapped, nullptr);
@@ -962,6 +973,28 @@ protected:
         ASSERT_TRUE (waitUntilFollowing (*second));
         lamp = bypassSwitch (*wrapped, *first);
         ASSERT_NE (lamp, nullptr);
+        for (auto* processor : { first.get(), second.get() })
+        {
+            ASSERT_TRUE (! withOtherUnit || pumpUntil ([&] { return lists (*processor, otherAddress); }, streamTimeoutMs));
+        }
+    }
+
+    // A second unit on the far host, streaming to this one as well.
+    void startOtherUnit()
+    {
+        ASSERT_TRUE (network.runInHost ("far", [&] {
+            return QrvTest::TestNetwork::run ({ "ip", "addr", "add", otherAddress.toStdString() + "/24", "brd", "+", "dev", "far0" });
+        }));
+        otherUnit = network.startUnit ("far", { "--address", otherAddress.toStdString(), "--serial", otherSerial.toStdString(),
+                                                "--controller", "10.201.1.1" });
+        ASSERT_NE (otherUnit, nullptr);
+        ASSERT_TRUE (otherUnit->ok ("stream on"));
+    }
+
+    static bool lists (PluginProcessor& processor, const juce::String& address)
+    {
+        const auto list = processor.getValueTreeState().state.getChildWithName (QRV::DEVICE_IP_LIST);
+        return list.getChildWithProperty (QRV::DEVICE_IP, address).isValid();
     }
 
     void TearDown() override
@@ -1004,6 +1037,9 @@ protected:
         pumpUntil (watch, 2500);
     }
 
+    const juce::String otherAddress = "10.201.1.3", otherSerial = "VM20250002";
+    bool withOtherUnit = false; // set before SetUp
+    std::unique_ptr<SimUnit::SimulatedUnitControl> otherUnit;
     std::unique_ptr<PluginProcessor> first, second;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     WrappedVLMEditor* wrapped = nullptr;
@@ -1095,3 +1131,187 @@ TEST_F (IdentifyOnASharedUnit, HostBypassChangeDuringIdentifyReachesTheUnit)
         EXPECT_EQ (host->byParameter, (std::vector<float> { 1.0f, 0.0f }));
     }
 }
+
+// An identify that nobody ends (its instance never tells, whatever became of
+// it): the instances on the unit follow its Bypass again once the blink's
+// length and 2 s have passed since its start, and not before. The unit
+// reports Bypass on all along.
+TEST_F (IdentifyOnASharedUnit, HoldWhoseEndNeverComesRunsOut)
+{
+    ASSERT_NO_FATAL_FAILURE (setBypass (0));
+    const auto registry = QRV::InstanceRegistry::getInstance();
+    const auto start = juce::Time::getMillisecondCounter();
+    registry->broadcastIdentify (nullptr, unitAddress, QRV::InstanceRegistry::IdentifyStep::started, 0.0f);
+    ASSERT_TRUE (unit->ok ("set 14 1"));
+
+    const auto followed = [&] { return plainValue (*first, "14") == 1.0f && plainValue (*second, "14") == 1.0f && lamp->getToggleState(); };
+    ASSERT_TRUE (pumpUntil (followed, (int) QRV::IdentifyBypassHold::longestHoldMs + streamTimeoutMs));
+    const auto heldFor = juce::Time::getMillisecondCounter() - start;
+    EXPECT_GE (heldFor, QRV::IdentifyBypassHold::longestHoldMs);
+    EXPECT_LE (heldFor, QRV::IdentifyBypassHold::longestHoldMs + 1500);
+}
+
+namespace
+{
+class IdentifyEndsEarly;
+
+// What ends the first instance's identify midway, or moves the second.
+struct EarlyEnd
+{
+    const char* name;
+    bool withOtherUnit;
+    std::function<void (IdentifyEndsEarly&)> interrupt;
+    bool blinkEnds; // the first instance's blink stops with it
+
+    // An instance that follows a unit's Bypass afterwards; a prompt one is
+    // already bound to it and follows before the hold would have run out.
+    struct Follower
+    {
+        bool isFirst;
+        bool onOtherUnit;
+        bool prompt;
+    };
+    std::vector<Follower> followers;
+};
+
+void PrintTo (const EarlyEnd& end, std::ostream* out) { *out << end.name; }
+
+class IdentifyEndsEarly : public IdentifyOnASharedUnit, public ::testing::WithParamInterface<EarlyEnd>
+{
+protected:
+    void SetUp() override
+    {
+        withOtherUnit = GetParam().withOtherUnit;
+        IdentifyOnASharedUnit::SetUp();
+        if (HasFatalFailure())
+            return;
+        secondEditor.reset (second->createEditor());
+        auto* secondWrapped = dynamic_cast<WrappedVLMEditor*> (secondEditor.get());
+        ASSERT_NE (secondWrapped, nullptr);
+        secondLamp = bypassSwitch (*secondWrapped, *second);
+        ASSERT_NE (secondLamp, nullptr);
+    }
+
+    void TearDown() override
+    {
+        secondEditor.reset();
+        IdentifyOnASharedUnit::TearDown();
+    }
+
+public:
+    void destroyFirst()
+    {
+        lamp = nullptr;
+        editor.reset();
+        first.reset();
+    }
+
+    void bypassFirstAWhile()
+    {
+        hostBlock (*first, true);
+        ASSERT_TRUE (pumpUntil ([&] { return first->getValueTreeState().state[QRV::DEVICE_IP].toString().isEmpty(); },
+                                streamTimeoutMs));
+        hostBlock (*first, false);
+    }
+
+    void rescanFirst() { first->rescanDevices(); }
+
+    // As the device menu picks a unit: the instance lets go of its own once
+    // the chosen one answers.
+    void firstChoosesTheOtherUnit()
+    {
+        first->connectToDevice (otherAddress);
+        ASSERT_TRUE (pumpUntil ([&] { return first->getValueTreeState().state[QRV::DEVICE_IP] == otherAddress; },
+                                streamTimeoutMs));
+    }
+
+    void secondMovesToTheOtherUnit() { second->connectToDevice (otherAddress); }
+
+    // The instance bound to the unit, and following it past its start-up report.
+    bool waitForBinding (PluginProcessor& processor, const juce::String& address)
+    {
+        return pumpUntil ([&] {
+            return isBoundTo (processor, address) && (int) processor.getValueTreeState().state[QRV::DEVICE_PORT] >= 1
+                   && isReceiving (processor) && ! (bool) processor.getValueTreeState().state[QRV::PLUGIN_INIT];
+        }, adoptionTimeoutMs);
+    }
+
+    // The unit's own switch turned on and off: the instance's parameter and
+    // its lamp follow each time.
+    void expectFollowing (const EarlyEnd::Follower& follower, uint32_t identifyStart)
+    {
+        auto& processor = follower.isFirst ? *first : *second;
+        auto* followerLamp = follower.isFirst ? lamp : secondLamp;
+        auto& control = follower.onOtherUnit ? *otherUnit : *unit;
+        for (const int bypass : { 1, 0 })
+        {
+            SCOPED_TRACE ("the unit's Bypass " + std::to_string (bypass));
+            ASSERT_TRUE (control.ok ("set 14 " + std::to_string (bypass)));
+            EXPECT_TRUE (pumpUntil ([&] { return plainValue (processor, "14") == (float) bypass; }, streamTimeoutMs));
+            if (followerLamp != nullptr)
+            {
+                EXPECT_TRUE (pumpUntil ([&] { return followerLamp->getToggleState() == (bypass == 1); }, streamTimeoutMs));
+            }
+            if (follower.prompt && bypass == 1)
+            {
+                EXPECT_LT (juce::Time::getMillisecondCounter() - identifyStart, QRV::IdentifyBypassHold::longestHoldMs)
+                    << "followed only once the hold ran out";
+            }
+        }
+    }
+
+    std::unique_ptr<juce::AudioProcessorEditor> secondEditor;
+    juce::Button* secondLamp = nullptr;
+};
+} // namespace
+
+// Midway through the first instance's blink (between its 10th and 11th
+// tick) its identify ends, or the second instance leaves the unit: every
+// hold of the unit's Bypass ends there, and each instance follows its unit's
+// own switch again, parameter and lamp.
+TEST_P (IdentifyEndsEarly, EveryInstanceFollowsTheUnitsBypassAgain)
+{
+    const auto& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE (setBypass (0));
+    ASSERT_TRUE (unit->clearRecords());
+
+    const auto start = juce::Time::getMillisecondCounter();
+    first->identifyDevice();
+    auto* blinker = QrvTest::internalsOf (*first).identifyBlinker();
+    ASSERT_TRUE (pumpUntil ([&] { return juce::Time::getMillisecondCounter() - start > 3150 || ! blinker->isRunning(); }, 5000));
+    ASSERT_TRUE (blinker->isRunning());
+    ASSERT_NO_FATAL_FAILURE (c.interrupt (*this));
+    if (first != nullptr)
+    {
+        EXPECT_EQ (blinker->isRunning(), ! c.blinkEnds);
+    }
+
+    for (const auto& follower : c.followers)
+    {
+        SCOPED_TRACE (std::string (follower.isFirst ? "first" : "second") + " instance");
+        auto& processor = follower.isFirst ? *first : *second;
+        const auto& address = follower.onOtherUnit ? otherAddress : unitAddress;
+        ASSERT_TRUE (follower.prompt ? isBoundTo (processor, address) : waitForBinding (processor, address));
+        // The blink is for the unit it began on.
+        if (otherUnit != nullptr)
+        {
+            EXPECT_TRUE (knobValuesSent (*otherUnit, 14).empty()) << ::testing::PrintToString (knobValuesSent (*otherUnit, 14));
+        }
+        ASSERT_NO_FATAL_FAILURE (expectFollowing (follower, start));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    IdentifyOnASharedUnit, IdentifyEndsEarly,
+    ::testing::Values (
+        EarlyEnd { "FirstInstanceDestroyed", false, [] (IdentifyEndsEarly& f) { f.destroyFirst(); }, true,
+                   { { false, false, true } } },
+        EarlyEnd { "FirstInstanceRescans", false, [] (IdentifyEndsEarly& f) { f.rescanFirst(); }, true,
+                   { { false, false, true }, { true, false, false } } },
+        EarlyEnd { "HostBypassesTheFirstInstance", false, [] (IdentifyEndsEarly& f) { f.bypassFirstAWhile(); }, true,
+                   { { false, false, true }, { true, false, false } } },
+        EarlyEnd { "FirstInstanceChoosesAnotherUnit", true, [] (IdentifyEndsEarly& f) { f.firstChoosesTheOtherUnit(); },
+                   true, { { false, false, true }, { true, true, false } } },
+        EarlyEnd { "SecondInstanceMovesToAnotherUnit", true, [] (IdentifyEndsEarly& f) { f.secondMovesToTheOtherUnit(); },
+                   false, { { false, true, false } } }),
+    [] (const ::testing::TestParamInfo<EarlyEnd>& each) { return std::string (each.param.name); });
