@@ -1113,7 +1113,8 @@ struct RestoreMeeting
 
 void PrintTo (const RestoreMeeting& meeting, std::ostream* os) { *os << meeting.name; }
 
-class KeepingTheUnitThroughARestore : public KeepingTheUnit, public ::testing::WithParamInterface<RestoreMeeting>
+// The unit's requests as the restore cases name them.
+class KeepingTheUnitRestoring : public KeepingTheUnit
 {
 protected:
     // Parameter numbers the unit has, as a full push sends them.
@@ -1159,6 +1160,31 @@ protected:
         }
         return seen;
     }
+
+    // An instance following the unit, and a session of it saved with Input
+    // 100 and Threshold 150, which the instance has left for 40 and 60.
+    void followAndSave (std::unique_ptr<PluginProcessor>& processor, juce::MemoryBlock& session)
+    {
+        processor = makeProcessor();
+        openEditorOnce (*processor);
+        ASSERT_TRUE (waitForAdoption (*processor));
+        ASSERT_TRUE (waitUntilFollowing (*processor));
+
+        setPlain (*processor, "2", 100.0f);
+        setPlain (*processor, "8", 150.0f);
+        ASSERT_TRUE (waitForUnitKnob (2, 100) && waitForUnitKnob (8, 150));
+        processor->getStateInformation (session);
+        setPlain (*processor, "2", 40.0f);
+        setPlain (*processor, "8", 60.0f);
+        ASSERT_TRUE (waitForUnitKnob (2, 40) && waitForUnitKnob (8, 60));
+        pumpMessages (500);
+    }
+
+    const std::map<int, std::string> restoredValues { { 2, "100" }, { 8, "150" } };
+};
+
+class KeepingTheUnitThroughARestore : public KeepingTheUnitRestoring, public ::testing::WithParamInterface<RestoreMeeting>
+{
 };
 } // namespace
 
@@ -1171,20 +1197,9 @@ protected:
 TEST_P (KeepingTheUnitThroughARestore, SendsWhatTheUnitsAnswerCallsFor)
 {
     const auto& meeting = GetParam();
-    auto processor = makeProcessor();
-    openEditorOnce (*processor);
-    ASSERT_TRUE (waitForAdoption (*processor));
-    ASSERT_TRUE (waitUntilFollowing (*processor));
-
-    setPlain (*processor, "2", 100.0f);
-    setPlain (*processor, "8", 150.0f);
-    ASSERT_TRUE (waitForUnitKnob (2, 100) && waitForUnitKnob (8, 150));
+    std::unique_ptr<PluginProcessor> processor;
     juce::MemoryBlock session;
-    processor->getStateInformation (session);
-    setPlain (*processor, "2", 40.0f);
-    setPlain (*processor, "8", 60.0f);
-    ASSERT_TRUE (waitForUnitKnob (2, 40) && waitForUnitKnob (8, 60));
-    pumpMessages (500);
+    ASSERT_NO_FATAL_FAILURE (followAndSave (processor, session));
 
     if (*meeting.unitCommand != '\0')
     {
@@ -1196,10 +1211,9 @@ TEST_P (KeepingTheUnitThroughARestore, SendsWhatTheUnitsAnswerCallsFor)
     EXPECT_FLOAT_EQ (plainValue (*processor, "2"), 100.0f);
     EXPECT_FLOAT_EQ (plainValue (*processor, "8"), 150.0f);
 
-    const std::map<int, std::string> restored { { 2, "100" }, { 8, "150" } };
-    pumpUntil ([&] { return requestsSince (restored).size() >= meeting.requests.size(); }, 20000);
+    pumpUntil ([&] { return requestsSince (restoredValues).size() >= meeting.requests.size(); }, 20000);
     pumpMessages (1500);
-    EXPECT_EQ (requestsSince (restored), meeting.requests);
+    EXPECT_EQ (requestsSince (restoredValues), meeting.requests);
     EXPECT_FLOAT_EQ (plainValue (*processor, "2"), 100.0f);
     EXPECT_FLOAT_EQ (plainValue (*processor, "8"), 150.0f);
     EXPECT_EQ (QrvTest::internalsOf (*processor).restoresPending().load(), 0);
@@ -1213,3 +1227,41 @@ INSTANTIATE_TEST_SUITE_P (
                        RestoreMeeting { "DoesNotAnswer", "silent all", { "/dinfo", "/knob? all" } },
                        RestoreMeeting { "AnotherUnit", "serial VM20250002", { "/dinfo", "/knob? all" } }),
     [] (const auto& row) { return std::string (row.param.name); });
+
+// The user turns Input while the restore (of a session that names no unit,
+// so nothing is pushed) waits for a unit that doesn't answer: the turn goes
+// out at once, and the restore's own Input, older than the turn, never
+// follows it to undo it at the unit.
+TEST_F (KeepingTheUnitRestoring, AChangeMadeWhileTheRestoreWaitsIsNotUndone)
+{
+    std::unique_ptr<PluginProcessor> processor;
+    juce::MemoryBlock saved;
+    ASSERT_NO_FATAL_FAILURE (followAndSave (processor, saved));
+    auto xml = QRV::SessionState::xmlFromBlob (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    xml->removeAttribute (QRV::SERIAL.toString());
+    juce::MemoryBlock session;
+    juce::AudioProcessor::copyXmlToBinary (*xml, session);
+    ASSERT_TRUE (unit->ok ("silent all"));
+    ASSERT_TRUE (unit->clearRecords());
+
+    processor->setStateInformation (session.getData(), (int) session.getSize());
+    ASSERT_TRUE (pumpUntil ([&] { return ! requestsSince (restoredValues).empty(); }, streamTimeoutMs));
+    ASSERT_GT (QrvTest::internalsOf (*processor).restoresPending().load(), 0);
+    setPlain (*processor, "2", 77.0f);
+
+    // The restore's changes go once the check has failed; which of the
+    // values it left as they were go too depends on what the host was told
+    // before, so only Input and Threshold are looked at.
+    pumpUntil ([&] { return knobRequests (8) > 0; }, 20000);
+    pumpMessages (1500);
+    const auto requests = requestsSince (restoredValues);
+    ASSERT_EQ (requests.size(), 3u) << ::testing::PrintToString (requests);
+    EXPECT_EQ (requests[0], "/dinfo");
+    EXPECT_EQ (requests[1], "/knob? 2=77");
+    EXPECT_EQ (knobValuesSent (2), (std::vector<std::string> { "77" }));
+    EXPECT_EQ (knobValuesSent (8), (std::vector<std::string> { "150" }));
+    EXPECT_FLOAT_EQ (plainValue (*processor, "2"), 77.0f);
+    EXPECT_FLOAT_EQ (plainValue (*processor, "8"), 150.0f);
+    EXPECT_EQ (QrvTest::internalsOf (*processor).restoresPending().load(), 0);
+}
