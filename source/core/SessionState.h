@@ -26,7 +26,10 @@ public:
                   DeviceSupervision& supervision, ParameterExchange& exchange, StoredValues& storedValues,
                   RememberedUnit& remembered, juce::Value& pluginInitValue, const std::atomic<bool>& shuttingDown);
 
-    // Any thread a host calls them on.
+    // Any thread a host calls them on. A restore's values are set before it
+    // returns; whether the unit bound now is the saved one (which decides how
+    // their changes reach it) is asked on the worker pool, and the changes
+    // wait for the answer on the message thread.
     void getStateInformation (juce::MemoryBlock& destData);
     void setStateInformation (const void* data, int sizeInBytes);
     static std::unique_ptr<juce::XmlElement> xmlFromBlob (const void* data, int sizeInBytes);
