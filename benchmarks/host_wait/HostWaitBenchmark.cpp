@@ -1,9 +1,11 @@
 // Prints the longest time the host's message thread stood still, measured by
 // a host timer ticking every 20 ms beside an instance with its editor open
 // in a window: while the unit goes away (its program ends, its address is
-// gone), while the user types or picks an address nobody answers at, and
-// while the address entry retries with no unit on the network at all.
-// Figures only; nothing is asserted.
+// gone), while the user types or picks an address nobody answers at, while
+// the address entry retries with no unit on the network at all, and while
+// the host restores the instance's state with the unit gone and its address
+// still held (on its message thread, and from a thread of its own), with how
+// long the restore's call took to return. Figures only; nothing is asserted.
 //
 // The unit is a simulated one on a far host joined by a veth pair; the
 // program needs root, an X display and a network namespace of its own: run
@@ -20,12 +22,15 @@
 #include "support/DeviceMenuPick.h"
 #include "support/MessageLoop.h"
 #include "support/MessageThreadGap.h"
+#include "support/PluginProcessorTestAccess.h"
 #include "support/TestNetwork.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -44,6 +49,7 @@ struct Figure
     double longestMs = -1.0;
     long long overMs = 0;
     bool reached = false;
+    double callMs = -1.0; // the restore's call, until it returned
 };
 
 enum class Case
@@ -51,7 +57,9 @@ enum class Case
     unitGone,
     typedAddress,
     pickedAddress,
-    retriesWithoutUnit
+    retriesWithoutUnit,
+    restoreOnMessageThread,
+    restoreFromHostThread
 };
 
 class Instance
@@ -91,6 +99,24 @@ public:
     {
         QrvTest::pickFromDeviceMenu (state(), panel(), deadAddress, "VM20259999");
     }
+
+    juce::MemoryBlock savedState()
+    {
+        juce::MemoryBlock blob;
+        processor.getStateInformation (blob);
+        return blob;
+    }
+
+    // Returns how long the call took.
+    double restore (const juce::MemoryBlock& blob)
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        processor.setStateInformation (blob.getData(), (int) blob.getSize());
+        return juce::Time::getMillisecondCounterHiRes() - start;
+    }
+
+    // The restore's values are sent (or not) by the unit's answer.
+    bool restoreEnded() { return QrvTest::internalsOf (processor).restoresPending().load() == 0; }
 
 private:
     QRV::PluginProcessor processor;
@@ -150,6 +176,32 @@ Figure measure (Case which, const juce::File& settings)
         return {};
     }
 
+    if (which == Case::restoreOnMessageThread || which == Case::restoreFromHostThread)
+    {
+        const auto blob = instance.savedState();
+        unplug (network, unit);
+        if (! pumpUntil ([&] { return ! (bool) instance.state()[QRV::CONNECTION]; }, caseTimeoutMs))
+        {
+            std::printf ("  the instance did not notice the unit had gone\n");
+            return {};
+        }
+
+        std::atomic<double> callMs { -1.0 };
+        std::thread host;
+        auto figure = longestGapUntil (
+            [&] {
+                if (which == Case::restoreFromHostThread)
+                    host = std::thread ([&] { callMs = instance.restore (blob); });
+                else
+                    callMs = instance.restore (blob);
+            },
+            [&] { return callMs.load() >= 0.0 && instance.restoreEnded(); });
+        if (host.joinable())
+            host.join();
+        figure.callMs = callMs.load();
+        return figure;
+    }
+
     switch (which)
     {
         case Case::unitGone:
@@ -161,6 +213,8 @@ Figure measure (Case which, const juce::File& settings)
         case Case::pickedAddress:
             return longestGapUntil ([&] { instance.pickDeadAddress(); }, saysNoDevice);
         case Case::retriesWithoutUnit:
+        case Case::restoreOnMessageThread:
+        case Case::restoreFromHostThread:
             break;
     }
     return {};
@@ -175,6 +229,8 @@ void print (const char* what, const Figure& figure)
     }
     std::printf ("  %-44s longest gap %6.0f ms over %6lld ms%s   (goal < %.0f ms)\n", what, figure.longestMs,
                  figure.overMs, figure.reached ? "" : " (did not end)", goalMs);
+    if (figure.callMs >= 0.0)
+        std::printf ("  %-44s the call returned after %.0f ms\n", "", figure.callMs);
 }
 } // namespace
 
@@ -196,6 +252,8 @@ int main()
         { Case::typedAddress, "typed address that doesn't answer" },
         { Case::pickedAddress, "picked address that doesn't answer" },
         { Case::retriesWithoutUnit, "address entry retries, no unit at all" },
+        { Case::restoreOnMessageThread, "state restored, unit gone (message thread)" },
+        { Case::restoreFromHostThread, "state restored, unit gone (host's thread)" },
     };
 
     std::printf ("the host's message thread, longest time between its 20 ms timer's ticks:\n");

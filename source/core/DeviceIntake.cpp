@@ -150,8 +150,8 @@ bool DeviceIntake::isHeldForIdentify (int number, float unitValue, uint32_t now)
 
 bool DeviceIntake::isHeldBackAfterRestore (int number, float unitValue) const
 {
-    // A restore made on a host thread has set its values; its tree part,
-    // with the filter, is still to come.
+    // A restore has set its values; its part on the message thread, or the
+    // unit's answer to it, with the filter, is still to come.
     if (storedValues.hasPendingRestores())
         return true;
 

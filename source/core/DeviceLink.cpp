@@ -55,9 +55,9 @@ int DeviceLink::probe (const juce::String& address, const Platform::StopSignal& 
     return tcpIp != nullptr ? tcpIp->probeConnection (address, &attemptStop) : TcpIp::probeNoSocket;
 }
 
-int DeviceLink::checkRightDevice()
+int DeviceLink::checkRightDevice (const Platform::StopSignal& attemptStop)
 {
-    return deviceFinder != nullptr ? deviceFinder->CheckRightDevice (stop.get()) : -1;
+    return deviceFinder != nullptr ? deviceFinder->CheckRightDevice (&attemptStop) : -1;
 }
 
 juce::String DeviceLink::serialOf (const juce::String& address)

@@ -47,7 +47,9 @@ public:
     // A probe that `attemptStop` cuts short, for an attempt that can be
     // superseded; its owner stops it when the instance goes.
     int probe (const juce::String& address, const Platform::StopSignal& attemptStop);
-    int checkRightDevice();
+    // Whether the unit at DEVICE_IP is the one SERIAL names (1), asked for a
+    // restore that a newer one can supersede: `attemptStop` cuts it short.
+    int checkRightDevice (const Platform::StopSignal& attemptStop);
     juce::String serialOf (const juce::String& address);
     int portOf (const juce::String& address);
     int findDevice();

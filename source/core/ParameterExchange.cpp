@@ -46,11 +46,16 @@ void ParameterExchange::parameterChanged (const juce::String& parameterID, float
 
     const auto number = parameterID.getIntValue();
 
-    if (! juce::MessageManager::existsAndIsCurrentThread())
+    if (! juce::MessageManager::existsAndIsCurrentThread() || holdingChanges)
     {
         parameterHandOff.post (number, newValue);
         return;
     }
+
+    // A restore's value of this parameter that still waits for the unit's
+    // answer is older than this change: sent after it, it would undo it.
+    if (storedValues.hasPendingRestores())
+        parameterHandOff.drop (number);
 
     // Values from the unit and other instances are applied on this thread; a
     // change from another thread went to the hand-off above and is the host's.
@@ -329,6 +334,16 @@ ParameterExchange::ExternalChange::ExternalChange (ParameterExchange& owner, Sou
 ParameterExchange::ExternalChange::~ExternalChange()
 {
     exchange.applying = previous;
+}
+
+ParameterExchange::HeldChanges::HeldChanges (ParameterExchange& owner) : exchange (owner), previous (owner.holdingChanges)
+{
+    exchange.holdingChanges = true;
+}
+
+ParameterExchange::HeldChanges::~HeldChanges()
+{
+    exchange.holdingChanges = previous;
 }
 
 juce::RangedAudioParameter* ParameterExchange::parameterForNumber (int number) const

@@ -64,6 +64,21 @@ public:
     // Message thread: hands the changes waiting from other threads on now.
     void deliverPending() { parameterHandOff.deliverPending(); }
 
+    // For as long as it lives, on the message thread, the changes made on
+    // this thread wait in the hand-off too, as other threads' changes do: a
+    // restore's values are set at once and sent once the unit has answered.
+    class HeldChanges
+    {
+    public:
+        explicit HeldChanges (ParameterExchange& exchange);
+        ~HeldChanges();
+
+    private:
+        ParameterExchange& exchange;
+        const bool previous;
+        JUCE_DECLARE_NON_COPYABLE (HeldChanges)
+    };
+
     void receiveFromOtherInstance (const juce::String& senderIp, int parameterNumber, float deviceValue);
 
     // True while the echo window opened for a parameter number by another
@@ -140,6 +155,9 @@ private:
     std::atomic<bool> dualMono { false };
     // The value from outside being applied now (message thread only).
     std::optional<AppliedValue> applying;
+
+    // This thread's changes go to the hand-off (message thread only).
+    bool holdingChanges = false;
 
     // Millisecond-counter values, compared only by unsigned 32-bit differences
     // so the counter's wrap breaks nothing. lastSentTime 0 means never pushed.

@@ -33,6 +33,12 @@ void ParameterHandOff::post (int number, float value) noexcept
     anyWaiting.store (true, std::memory_order_release);
 }
 
+void ParameterHandOff::drop (int number) noexcept
+{
+    if (number >= 0 && number < numSlots)
+        waiting[(size_t) number].store (false, std::memory_order_release);
+}
+
 void ParameterHandOff::deliverPending()
 {
     if (! anyWaiting.exchange (false, std::memory_order_acq_rel))

@@ -32,6 +32,10 @@ public:
     // Message thread: hands every waiting value to the receiver now.
     void deliverPending();
 
+    // Any thread: the value waiting for `number`, if any, is not delivered
+    // (a newer change of that parameter has been handled meanwhile).
+    void drop (int number) noexcept;
+
 private:
     void timerCallback() override;
 

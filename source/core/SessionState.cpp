@@ -8,8 +8,10 @@
 #include "base/Identifiers.h"
 #include "core/ParameterExchange.h"
 #include "core/CoreOwner.h"
+#include "core/PoolCheck.h"
 #include "core/RememberedUnit.h"
 #include "core/StoredValues.h"
+#include "core/UnitBinding.h"
 #include "base/UnitParameters.h"
 #include "platform/Ipv4Address.h"
 #include "platform/WholeFile.h"
@@ -24,6 +26,9 @@ namespace
 {
     // A restored value that is no number, for the diagnostic log.
     constexpr int unreadableValueLevel = 301;
+
+    // What a probe that connected and a check that found the saved unit answer.
+    constexpr int successCode = 1;
 
     bool isParam (const juce::XmlElement& child) { return child.getTagName().equalsIgnoreCase (PARAM.toString()); }
 } // namespace
@@ -119,9 +124,10 @@ void SessionState::setStateInformation (const void* data, int sizeInBytes)
 
     // A host reads the values back as soon as this returns, so they are set
     // here, on the host's thread. The tree and the unit belong to the message
-    // thread: that part follows there, and until it has run the values'
-    // changes wait in the hand-off, so they are sent (or not) by its rules.
-    storedValues.beginPostedRestore();
+    // thread: that part follows there, and until the unit has answered there
+    // the values' changes wait in the hand-off, so they are sent (or not) by
+    // its rules.
+    storedValues.beginPendingRestore();
     applyRestoredValues (*xml);
 
     std::shared_ptr<juce::XmlElement> shared (std::move (xml));
@@ -130,16 +136,15 @@ void SessionState::setStateInformation (const void* data, int sizeInBytes)
             return;
         if (! shuttingDown.load())
             restoreFromXml (*shared, true);
-        storedValues.endPostedRestore();
+        storedValues.endPendingRestore();
     });
 
     if (! posted)
-        storedValues.endPostedRestore();
+        storedValues.endPendingRestore();
 }
 
 void SessionState::restoreFromXml (const juce::XmlElement& xml, bool valuesApplied)
 {
-    storedValues.setRestoring (true);
     auto& state = apvts.state;
 
     remembered.savedSerial = xml.getStringAttribute (SERIAL.toString());
@@ -149,18 +154,81 @@ void SessionState::restoreFromXml (const juce::XmlElement& xml, bool valuesAppli
         if (const auto balance = NumberText::finite (xml.getStringAttribute (BALANCE.toString())))
             state.setProperty (BALANCE, *balance, nullptr);
 
-    if (isCurrentUnitTheSavedOne())
+    // Whether the values' changes go to the unit depends on whether the unit
+    // bound now is the saved one, and asking it may take a probe's and a
+    // request's whole time-outs when it has gone: the values are set now,
+    // their changes wait in the hand-off and the unit's reports are held back
+    // until it has answered. A newer restore waits for its own answer.
+    if (! waitingForTheUnit)
+    {
+        waitingForTheUnit = true;
+        storedValues.beginPendingRestore();
+    }
+
+    {
+        const ParameterExchange::HeldChanges held (exchange);
+        if (! valuesApplied)
+            applyRestoredValues (xml);
+
+        migratePropertyToParameter (BRIGHTNESS_SCREEN_LED, UnitParameters::idOf (UnitParameters::brightness));
+        migratePropertyToParameter (METER_IMAGE_INDEX, UnitParameters::idOf (UnitParameters::meterImage));
+    }
+
+    askWhetherTheUnitIsTheSavedOne();
+}
+
+void SessionState::askWhetherTheUnitIsTheSavedOne()
+{
+    // An older restore's question is superseded: cut short, its answer dropped.
+    stopAsking();
+
+    const auto& state = apvts.state;
+    const auto address = UnitBinding::addressOf (state);
+    const auto serial = state[SERIAL].toString();
+    if (address.isEmpty() || ! link.canCheckTheUnit())
+        return finishRestore (false); // no unit bound: nothing to ask
+
+    const auto ticket = ++lastQuestionTicket;
+    const auto stop = Platform::StopSignal::create();
+    pendingQuestion = std::make_unique<PendingQuestion> (PendingQuestion { ticket, stop });
+
+    // The probe waits up to 5 s for a unit that has gone, and a probe that
+    // timed out ends the question as a failed one does: no request then.
+    auto question = [this, address, stop, keepAlive = link.keepAlive()] (const Platform::StopSignal&) {
+        juce::ignoreUnused (keepAlive);
+        if (stop->isStopRequested() || link.probe (address, *stop) != successCode || stop->isStopRequested())
+            return 0;
+        return link.checkRightDevice (*stop) == successCode ? 1 : 0;
+    };
+    PoolCheck::askOnce (owner, shuttingDown, std::move (question), [this, ticket, address, serial] (int answer) {
+        unitAnswered (ticket, answer == 1, address, serial);
+    });
+}
+
+void SessionState::unitAnswered (int ticket, bool isTheSavedOne, const juce::String& address, const juce::String& serial)
+{
+    if (pendingQuestion == nullptr || pendingQuestion->ticket != ticket)
+        return;
+    pendingQuestion.reset();
+
+    // Another unit was chosen (or this one let go) meanwhile: the answer is
+    // about a unit that is no longer the instance's.
+    const auto& state = apvts.state;
+    const bool stillThatUnit = UnitBinding::addressOf (state) == address && state[SERIAL].toString() == serial;
+    finishRestore (isTheSavedOne && stillThatUnit);
+}
+
+void SessionState::finishRestore (bool isTheSavedOne)
+{
+    storedValues.setRestoring (true);
+    auto& state = apvts.state;
+
+    if (isTheSavedOne)
         pluginInitValue = true;
 
-    if (! valuesApplied)
-        applyRestoredValues (xml);
-
-    migratePropertyToParameter (BRIGHTNESS_SCREEN_LED, UnitParameters::idOf (UnitParameters::brightness));
-    migratePropertyToParameter (METER_IMAGE_INDEX, UnitParameters::idOf (UnitParameters::meterImage));
-
-    // Values that arrived on other threads meanwhile (a restore's own among
-    // them) are applied before the Dual Mono state is taken from the restored
-    // parameter.
+    // The restore's changes (and what other threads changed meanwhile) go
+    // now, by the answer, before the Dual Mono state is taken from the
+    // restored parameter.
     exchange.deliverPending();
     exchange.takeDualMonoFromParameter();
 
@@ -178,7 +246,16 @@ void SessionState::restoreFromXml (const juce::XmlElement& xml, bool valuesAppli
     }
 
     storedValues.setRestoring (false);
+    waitingForTheUnit = false;
+    storedValues.endPendingRestore();
     supervision.markInitialised();
+}
+
+void SessionState::stopAsking()
+{
+    if (pendingQuestion != nullptr)
+        pendingQuestion->stop->requestStop();
+    pendingQuestion.reset();
 }
 
 void SessionState::applyRestoredValues (const juce::XmlElement& xml)
@@ -229,14 +306,6 @@ juce::StringArray SessionState::unreadableValues (const juce::XmlElement& xml)
             unreadable.add (id + "=" + value.quoted());
     }
     return unreadable;
-}
-
-bool SessionState::isCurrentUnitTheSavedOne()
-{
-    // Bounded by the probe's and the request's own time-outs.
-    if (! link.canCheckTheUnit())
-        return false;
-    return link.probe ({}) != -1 && link.checkRightDevice() == 1;
 }
 
 void SessionState::migratePropertyToParameter (const juce::Identifier& property, const juce::String& parameterID)

@@ -38,10 +38,11 @@ public:
     // Set around a restore's part on the message thread.
     void setRestoring (bool restoring) { restoringState.store (restoring); }
 
-    // Restores made on a host thread whose tree part still waits for the
-    // message thread.
-    void beginPostedRestore() { ++restoresPending; }
-    void endPostedRestore() { --restoresPending; }
+    // Restores whose values are set but whose changes still wait: for the
+    // message thread (a restore made on a host thread), or for the unit's
+    // answer to the restore's question.
+    void beginPendingRestore() { ++restoresPending; }
+    void endPendingRestore() { --restoresPending; }
     bool hasPendingRestores() const { return restoresPending.load() > 0; }
 
 private:

@@ -58,6 +58,7 @@ PluginProcessor::~PluginProcessor()
 
     adoption.closeQuestion();
     adoption.stopConnecting();
+    session.stopAsking();
 
     registry->remove (this);
     // The others on the unit hold its Bypass reports back until told.

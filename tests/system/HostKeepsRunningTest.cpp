@@ -1,5 +1,5 @@
-// The host's message thread while the unit goes away or the user connects
-// to an address nobody answers at: an instance with its editor open in a
+// The host's message thread while the unit goes away, the user connects to
+// an address nobody answers at, or the host restores a state meanwhile: an instance with its editor open in a
 // window, as a host shows it, a timer of the host's own ticking beside it,
 // and the simulated unit on a far host joined by a veth pair. A unit that is
 // gone costs every probe and request its whole time-out; the host must keep
@@ -16,13 +16,16 @@
 #include "support/FarUnit.h"
 #include "support/MessageLoop.h"
 #include "support/MessageThreadGap.h"
+#include "support/PluginProcessorTestAccess.h"
 #include "support/TestNetwork.h"
 
+#include <atomic>
 #include <chrono>
 #include <iostream>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 
 using QRV::PluginProcessor;
 using QrvTest::pumpMessages;
@@ -262,5 +265,150 @@ TEST_F (HostKeepsRunning, AnInstanceWaitingOnAGoneUnitIsDestroyedPromptly)
     EXPECT_LT (elapsed, 2000);
 
     // Whatever was posted before the jobs ended finds no instance.
+    pumpMessages (500);
+}
+
+namespace
+{
+// Where the host calls the state restore from: its message thread (an A/B
+// compare, its own preset list, undo), or a thread of its own.
+struct RestoreCall
+{
+    const char* name;
+    bool fromAnotherThread;
+};
+
+void PrintTo (const RestoreCall& call, std::ostream* os) { *os << call.name; }
+
+// The host's restores of the instance's state.
+class HostRestoring : public HostKeepsRunning
+{
+protected:
+    static float plainValue (PluginProcessor& p, const char* id) { return p.getValueTreeState().getRawParameterValue (id)->load(); }
+
+    void setPlain (const char* id, float value)
+    {
+        auto* parameter = processor->getValueTreeState().getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    // The restore, as the host calls it; the values are read back as soon as
+    // it returns, on the calling thread.
+    void restore (const juce::MemoryBlock& session)
+    {
+        processor->setStateInformation (session.getData(), (int) session.getSize());
+        valueReadBack = plainValue (*processor, "2");
+        returned = true;
+    }
+
+    std::atomic<bool> returned { false };
+    std::atomic<float> valueReadBack { -1.0f };
+};
+
+class HostKeepsRunningThroughARestore : public HostRestoring, public ::testing::WithParamInterface<RestoreCall>
+{
+};
+} // namespace
+
+// The unit is gone (unplugged, or renumbered) and the instance still holds
+// its address; the host restores the instance's own state. The restore's
+// values are in place when the call returns, its question to the unit waits
+// out its time-outs off the host's threads, and the host runs on meanwhile.
+TEST_P (HostKeepsRunningThroughARestore, WhileTheUnitIsAway)
+{
+    ASSERT_NO_FATAL_FAILURE (openInstance());
+    ASSERT_TRUE (pumpUntil ([&] { return isStreaming(); }, adoptionTimeoutMs));
+    setPlain ("2", 100.0f);
+    juce::MemoryBlock session;
+    processor->getStateInformation (session);
+    setPlain ("2", 40.0f);
+
+    ASSERT_TRUE (unplugUnit());
+    ASSERT_TRUE (pumpUntil ([&] { return ! (bool) state()[QRV::CONNECTION]; }, goneTimeoutMs));
+    ASSERT_EQ (state()[QRV::DEVICE_IP].toString(), unitAddress);
+
+    std::thread host;
+    const auto restored = [&] { return returned.load() && QrvTest::internalsOf (*processor).restoresPending().load() == 0; };
+    const auto longest = longestGapUntil (restored, goneTimeoutMs, GetParam().fromAnotherThread ? "restore on a host thread" : "restore on the message thread", [&] {
+        if (GetParam().fromAnotherThread)
+            host = std::thread ([&] { restore (session); });
+        else
+            restore (session);
+    });
+    if (host.joinable())
+        host.join();
+
+    EXPECT_TRUE (reached) << "the restore did not end within " << goneTimeoutMs << " ms";
+    EXPECT_LT (longest, longestGapAllowedMs);
+    EXPECT_FLOAT_EQ (valueReadBack.load(), 100.0f);
+    EXPECT_FLOAT_EQ (plainValue (*processor, "2"), 100.0f);
+    EXPECT_TRUE (QrvTest::internalsOf (*processor).initialised().load());
+}
+
+INSTANTIATE_TEST_SUITE_P (Calls, HostKeepsRunningThroughARestore,
+                          ::testing::Values (RestoreCall { "OnTheMessageThread", false }, RestoreCall { "FromAnotherThread", true }),
+                          [] (const auto& row) { return std::string (row.param.name); });
+
+namespace
+{
+class HostKeepsRunningWithTheUnitAway : public HostRestoring
+{
+protected:
+    // The unit streams and a state is saved with Input at each value given,
+    // then the unit goes and the instance keeps its address.
+    void SetUpAway (std::initializer_list<std::pair<float, juce::MemoryBlock*>> sessions)
+    {
+        ASSERT_NO_FATAL_FAILURE (openInstance());
+        ASSERT_TRUE (pumpUntil ([&] { return isStreaming(); }, adoptionTimeoutMs));
+        for (const auto& [input, session] : sessions)
+        {
+            setPlain ("2", input);
+            processor->getStateInformation (*session);
+        }
+        setPlain ("2", 40.0f);
+        ASSERT_TRUE (unplugUnit());
+        ASSERT_TRUE (pumpUntil ([&] { return ! (bool) state()[QRV::CONNECTION]; }, goneTimeoutMs));
+        ASSERT_EQ (state()[QRV::DEVICE_IP].toString(), unitAddress);
+    }
+
+    int restoresPending() { return QrvTest::internalsOf (*processor).restoresPending().load(); }
+};
+} // namespace
+
+// The host restores twice while the first restore still waits for the gone
+// unit (an A/B compare clicked twice): the later values stand, the earlier
+// restore's answer is dropped and the later one's ends the wait, once.
+TEST_F (HostKeepsRunningWithTheUnitAway, ANewerRestoreSupersedesOneThatWaits)
+{
+    juce::MemoryBlock first, second;
+    ASSERT_NO_FATAL_FAILURE (SetUpAway ({ { 100.0f, &first }, { 50.0f, &second } }));
+
+    const auto longest = longestGapUntil ([&] { return restoresPending() == 0; }, goneTimeoutMs, "two restores", [&] {
+        restore (first);
+        pumpMessages (300);
+        restore (second);
+    });
+    EXPECT_TRUE (reached);
+    EXPECT_LT (longest, longestGapAllowedMs);
+    pumpMessages (6000); // the earlier question's time-outs, had it not been cut short
+    EXPECT_EQ (restoresPending(), 0);
+    EXPECT_FLOAT_EQ (plainValue (*processor, "2"), 50.0f);
+}
+
+// The host closes the instance while its restore waits for the gone unit:
+// the instance goes at once, and the answer finds nobody.
+TEST_F (HostKeepsRunningWithTheUnitAway, AnInstanceWhoseRestoreWaitsIsDestroyedPromptly)
+{
+    juce::MemoryBlock session;
+    ASSERT_NO_FATAL_FAILURE (SetUpAway ({ { 100.0f, &session } }));
+    restore (session);
+    pumpMessages (300);
+    ASSERT_GT (restoresPending(), 0);
+    closeEditor();
+
+    const auto start = std::chrono::steady_clock::now();
+    processor.reset();
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT (elapsed, 2000);
     pumpMessages (500);
 }

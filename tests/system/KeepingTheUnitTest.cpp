@@ -27,6 +27,7 @@
 #include <functional>
 #include <iostream>
 #include <limits>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -1315,3 +1316,172 @@ INSTANTIATE_TEST_SUITE_P (
         EarlyEnd { "SecondInstanceMovesToAnotherUnit", true, [] (IdentifyEndsEarly& f) { f.secondMovesToTheOtherUnit(); },
                    false, { { false, true, false } } }),
     [] (const ::testing::TestParamInfo<EarlyEnd>& each) { return std::string (each.param.name); });
+
+namespace
+{
+// A restore by the host while the instance follows its unit, by what the unit
+// at the bound address turns out to be when the restore asks it.
+struct RestoreMeeting
+{
+    const char* name;
+    const char* unitCommand; // what becomes of the unit just before the restore ("" for nothing)
+    // The unit's "/dinfo" and "/knob?" requests from the restore on, each
+    // "/dinfo" or "/knob?" with its values ("all" for every parameter with
+    // the restored values, as one push sends them).
+    std::vector<std::string> requests;
+};
+
+void PrintTo (const RestoreMeeting& meeting, std::ostream* os) { *os << meeting.name; }
+
+// The unit's requests as the restore cases name them.
+class KeepingTheUnitRestoring : public KeepingTheUnit
+{
+protected:
+    // Parameter numbers the unit has, as a full push sends them.
+    static constexpr int parametersOfAPush = 20;
+
+    // The unit's request, as the cases name it.
+    std::string described (const std::string& target, const std::map<int, std::string>& restored)
+    {
+        if (target.rfind ("/dinfo", 0) == 0)
+            return "/dinfo";
+        if (target.rfind ("/knob?", 0) != 0)
+            return target;
+
+        std::map<int, std::string> values;
+        std::istringstream fields (target.substr (6));
+        for (std::string n, v; std::getline (fields, n, '/') && std::getline (fields, v, '/');)
+            values[std::stoi (n)] = v;
+
+        bool all = (int) values.size() == parametersOfAPush;
+        for (const auto& [number, value] : restored)
+            all = all && values.count (number) > 0 && values[number] == value;
+        if (all)
+            return "/knob? all";
+
+        std::string text = "/knob?";
+        for (const auto& [number, value] : values)
+            text += " " + std::to_string (number) + "=" + value;
+        return text;
+    }
+
+    std::vector<std::string> requestsSince (const std::map<int, std::string>& restored)
+    {
+        std::vector<std::string> seen;
+        for (const auto& record : unit->records ("http"))
+        {
+            const auto start = record.bytes.find (' ');
+            const auto end = record.bytes.find (' ', start + 1);
+            if (start == std::string::npos || end == std::string::npos)
+                continue;
+            const auto target = record.bytes.substr (start + 1, end - start - 1);
+            if (target.rfind ("/dinfo", 0) == 0 || target.rfind ("/knob?", 0) == 0)
+                seen.push_back (described (target, restored));
+        }
+        return seen;
+    }
+
+    // An instance following the unit, and a session of it saved with Input
+    // 100 and Threshold 150, which the instance has left for 40 and 60.
+    void followAndSave (std::unique_ptr<PluginProcessor>& processor, juce::MemoryBlock& session)
+    {
+        processor = makeProcessor();
+        openEditorOnce (*processor);
+        ASSERT_TRUE (waitForAdoption (*processor));
+        ASSERT_TRUE (waitUntilFollowing (*processor));
+
+        setPlain (*processor, "2", 100.0f);
+        setPlain (*processor, "8", 150.0f);
+        ASSERT_TRUE (waitForUnitKnob (2, 100) && waitForUnitKnob (8, 150));
+        processor->getStateInformation (session);
+        setPlain (*processor, "2", 40.0f);
+        setPlain (*processor, "8", 60.0f);
+        ASSERT_TRUE (waitForUnitKnob (2, 40) && waitForUnitKnob (8, 60));
+        pumpMessages (500);
+    }
+
+    const std::map<int, std::string> restoredValues { { 2, "100" }, { 8, "150" } };
+};
+
+class KeepingTheUnitThroughARestore : public KeepingTheUnitRestoring, public ::testing::WithParamInterface<RestoreMeeting>
+{
+};
+} // namespace
+
+// The host restores a session of this unit on its message thread while the
+// instance follows the unit, as an A/B compare does. Whatever the unit turns
+// out to be, the restored values stand when the call returns, and nothing is
+// sent before the unit has been asked: one check, then one request with every
+// value (the instance's serial number is the session's, so the restore pushes
+// all, and the changes go along in the same request).
+TEST_P (KeepingTheUnitThroughARestore, SendsWhatTheUnitsAnswerCallsFor)
+{
+    const auto& meeting = GetParam();
+    std::unique_ptr<PluginProcessor> processor;
+    juce::MemoryBlock session;
+    ASSERT_NO_FATAL_FAILURE (followAndSave (processor, session));
+
+    if (*meeting.unitCommand != '\0')
+    {
+        ASSERT_TRUE (unit->ok (meeting.unitCommand));
+    }
+    ASSERT_TRUE (unit->clearRecords());
+
+    processor->setStateInformation (session.getData(), (int) session.getSize());
+    EXPECT_FLOAT_EQ (plainValue (*processor, "2"), 100.0f);
+    EXPECT_FLOAT_EQ (plainValue (*processor, "8"), 150.0f);
+
+    pumpUntil ([&] { return requestsSince (restoredValues).size() >= meeting.requests.size(); }, 20000);
+    pumpMessages (1500);
+    EXPECT_EQ (requestsSince (restoredValues), meeting.requests);
+    EXPECT_FLOAT_EQ (plainValue (*processor, "2"), 100.0f);
+    EXPECT_FLOAT_EQ (plainValue (*processor, "8"), 150.0f);
+    EXPECT_EQ (QrvTest::internalsOf (*processor).restoresPending().load(), 0);
+    EXPECT_FALSE (QrvTest::internalsOf (*processor).pendingResync());
+    EXPECT_FALSE ((bool) processor->getValueTreeState().state[QRV::PLUGIN_INIT]);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Meetings, KeepingTheUnitThroughARestore,
+    ::testing::Values (RestoreMeeting { "AnswersAndMatches", "", { "/dinfo", "/knob? all" } },
+                       RestoreMeeting { "DoesNotAnswer", "silent all", { "/dinfo", "/knob? all" } },
+                       RestoreMeeting { "AnotherUnit", "serial VM20250002", { "/dinfo", "/knob? all" } }),
+    [] (const auto& row) { return std::string (row.param.name); });
+
+// The user turns Input while the restore (of a session that names no unit,
+// so nothing is pushed) waits for a unit that doesn't answer: the turn goes
+// out at once, and the restore's own Input, older than the turn, never
+// follows it to undo it at the unit.
+TEST_F (KeepingTheUnitRestoring, AChangeMadeWhileTheRestoreWaitsIsNotUndone)
+{
+    std::unique_ptr<PluginProcessor> processor;
+    juce::MemoryBlock saved;
+    ASSERT_NO_FATAL_FAILURE (followAndSave (processor, saved));
+    auto xml = QRV::SessionState::xmlFromBlob (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    xml->removeAttribute (QRV::SERIAL.toString());
+    juce::MemoryBlock session;
+    juce::AudioProcessor::copyXmlToBinary (*xml, session);
+    ASSERT_TRUE (unit->ok ("silent all"));
+    ASSERT_TRUE (unit->clearRecords());
+
+    processor->setStateInformation (session.getData(), (int) session.getSize());
+    ASSERT_TRUE (pumpUntil ([&] { return ! requestsSince (restoredValues).empty(); }, streamTimeoutMs));
+    ASSERT_GT (QrvTest::internalsOf (*processor).restoresPending().load(), 0);
+    setPlain (*processor, "2", 77.0f);
+
+    // The restore's changes go once the check has failed; which of the
+    // values it left as they were go too depends on what the host was told
+    // before, so only Input and Threshold are looked at.
+    pumpUntil ([&] { return knobRequests (8) > 0; }, 20000);
+    pumpMessages (1500);
+    const auto requests = requestsSince (restoredValues);
+    ASSERT_EQ (requests.size(), 3u) << ::testing::PrintToString (requests);
+    EXPECT_EQ (requests[0], "/dinfo");
+    EXPECT_EQ (requests[1], "/knob? 2=77");
+    EXPECT_EQ (knobValuesSent (2), (std::vector<std::string> { "77" }));
+    EXPECT_EQ (knobValuesSent (8), (std::vector<std::string> { "150" }));
+    EXPECT_FLOAT_EQ (plainValue (*processor, "2"), 77.0f);
+    EXPECT_FLOAT_EQ (plainValue (*processor, "8"), 150.0f);
+    EXPECT_EQ (QrvTest::internalsOf (*processor).restoresPending().load(), 0);
+}
