@@ -915,6 +915,48 @@ TEST_F (PresetStore, NamesWithSlashesMakeSubFolders)
     EXPECT_EQ (presets->getCurrentPresetName(), "Vocals/Lead");
 }
 
+// Names that saved before saves went through a temporary file still save,
+// up to the file system's limit of 255 bytes with ".fxb"; one byte more
+// fails with the system's reason and leaves the folder as it was.
+TEST_F (PresetStore, NamesUpToTheFileSystemsLimitSaveListAndLoad)
+{
+    const auto repeated = [] (const char* utf8, int times) {
+        return juce::String::repeatedString (juce::String::fromUTF8 (utf8), times);
+    };
+    const juce::String names[] {
+        repeated ("a", 226), // the longest whose temporary name needs no shortening
+        repeated ("b", 227),
+        repeated ("c", 242),
+        repeated ("d", 251),
+        repeated ("\xc3\xa9", 125) + "e",
+        repeated ("\xf0\x9f\x8e\x9b", 62) + "fgh",
+        "Folder/" + repeated ("g", 251),
+    };
+    float value = 1.0f;
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE (name.length());
+        setParameter ("0", value);
+        const auto saved = presets->savePreset (name);
+        ASSERT_TRUE (saved.result.wasOk()) << saved.result.getErrorMessage();
+        EXPECT_EQ (presets->getCurrentPresetName(), name);
+
+        setParameter ("0", 0.0f);
+        EXPECT_TRUE (presets->loadPreset (name));
+        EXPECT_FLOAT_EQ (parameter ("0"), value);
+        value += 1.0f;
+    }
+    EXPECT_EQ (presets->getAllPresets().size(), (int) std::size (names));
+
+    const auto before = presets->getAllPresets();
+    const auto tooLong = presets->savePreset (repeated ("z", 252));
+    EXPECT_TRUE (tooLong.result.failed());
+    EXPECT_TRUE (tooLong.result.getErrorMessage().startsWith ("\"" + repeated ("z", 252) + "\" could not be saved: "))
+        << tooLong.result.getErrorMessage();
+    EXPECT_EQ (presets->getAllPresets(), before);
+    EXPECT_EQ (presets->presetsDirectory.getNumberOfChildFiles (juce::File::findFiles), (int) std::size (names) - 1);
+}
+
 TEST_F (PresetStore, ListHoldsPresetFilesInNaturalOrder)
 {
     EXPECT_TRUE (presets->getAllPresets().isEmpty());
