@@ -8,9 +8,13 @@
 #include "support/KilledWrite.h"
 #include "support/FullDisk.h"
 #include "support/FileSystemLinks.h"
+#include "support/NamedFiles.h"
+#include "support/PresetFileNames.h"
 #include "support/TemporaryHome.h"
 
 #include "base/Identifiers.h"
+#include "base/Utf8Text.h"
+#include "platform/RegularFile.h"
 #include "processor/PluginProcessor.h"
 #include "support/PluginProcessorTestAccess.h"
 #include "service/NaturalOrder.h"
@@ -23,6 +27,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <iostream>
 #include <optional>
 #include <thread>
 
@@ -955,6 +960,81 @@ TEST_F (PresetStore, NamesUpToTheFileSystemsLimitSaveListAndLoad)
         << tooLong.result.getErrorMessage();
     EXPECT_EQ (presets->getAllPresets(), before);
     EXPECT_EQ (presets->presetsDirectory.getNumberOfChildFiles (juce::File::findFiles), (int) std::size (names) - 1);
+}
+
+// Every preset file is listed, whatever its name holds: shown as valid text
+// (a byte or unit that doesn't read is U+FFFD), loaded from its own file,
+// never looked up again by the name shown. Alike names stay apart. A listed
+// file that has gone by the time it is chosen is told.
+TEST_F (PresetStore, EveryPresetFileIsListedAsTextAndLoadsFromItsOwnFile)
+{
+    QrvTest::NamedFiles named;
+    struct Placed
+    {
+        QRV::Platform::NativePath file;
+        juce::String shown;
+        float value;
+    };
+    std::vector<Placed> placed;
+    const auto& rows = QrvTest::presetFileNames();
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        const auto value = (float) (i + 1) * 4.0f;
+        const auto text = presetText ("", param ("0", juce::String (value)));
+        std::string why;
+        const auto file = named.write (presets->presetsDirectory, rows[i].path,
+                                       juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()), why);
+        if (file.has_value())
+            placed.push_back ({ *file, rows[i].shown, value });
+        else
+            std::cout << "[ not here ] " << rows[i].description << ": " << why << std::endl;
+    }
+    ASSERT_FALSE (placed.empty());
+
+    const auto listed = presets->listPresets();
+    juce::StringArray shown, expected;
+    for (const auto& preset : listed)
+    {
+        shown.add (preset.name);
+        EXPECT_TRUE (QRV::Utf8Text::isValid (preset.name.toRawUTF8(), preset.name.getNumBytesAsUTF8())) << preset.name;
+    }
+    for (const auto& each : placed)
+        expected.add (each.shown);
+    Service::NaturalOrder::sort (expected);
+    EXPECT_EQ (shown, expected);
+    EXPECT_EQ (presets->getAllPresets(), expected);
+
+    std::vector<std::pair<juce::String, juce::String>> reports;
+    presets->onLoadError = [&] (const juce::String& title, const juce::String& message) {
+        reports.emplace_back (title, message);
+    };
+    for (const auto& each : placed)
+    {
+        SCOPED_TRACE (each.shown);
+        const auto it = std::find_if (listed.begin(), listed.end(),
+                                      [&] (const auto& preset) { return preset.file == each.file; });
+        ASSERT_NE (it, listed.end()) << "not listed";
+        EXPECT_EQ (it->name, each.shown);
+
+        setParameter ("0", 0.0f);
+        EXPECT_TRUE (presets->loadPreset (*it));
+        EXPECT_FLOAT_EQ (parameter ("0"), each.value);
+        EXPECT_EQ (presets->getCurrentPresetName(), each.shown);
+        EXPECT_TRUE (presets->getCurrentPresetFile() == each.file);
+        EXPECT_EQ (presets->indexOfCurrentPreset (listed), (int) (it - listed.begin()));
+    }
+    EXPECT_TRUE (reports.empty());
+
+    // Gone between the listing and the choice.
+    const auto& gone = listed.front();
+    ASSERT_TRUE (QRV::Platform::RegularFile::remove (gone.file));
+    const auto before = liveXml();
+    EXPECT_FALSE (presets->loadPreset (gone));
+    EXPECT_EQ (liveXml(), before);
+    ASSERT_EQ (reports.size(), 1u);
+    EXPECT_EQ (reports[0].first, "Preset could not be loaded");
+    EXPECT_EQ (reports[0].second,
+               gone.name.quoted() + " could not be loaded: its file is no longer in the presets folder.");
 }
 
 TEST_F (PresetStore, ListHoldsPresetFilesInNaturalOrder)
