@@ -15,6 +15,7 @@
 #include "base/Identifiers.h"
 #include "base/Utf8Text.h"
 #include "platform/RegularFile.h"
+#include "platform/WholeFile.h"
 #include "processor/PluginProcessor.h"
 #include "support/PluginProcessorTestAccess.h"
 #include "service/NaturalOrder.h"
@@ -1582,6 +1583,79 @@ TEST_F (PresetStore, LeftoversOfInterruptedSavesAreNotListed)
     EXPECT_TRUE (young.existsAsFile()) << "may still be written by another instance";
     EXPECT_FALSE (old.exists());
     EXPECT_TRUE (presetFile ("Lead_temp3f9a1c.fxb").existsAsFile()) << "a file of the user's is never removed";
+}
+
+// The scan removes what cut-off preset saves left once it is an hour old,
+// and nothing else: not a file of another shape, nor a folder of that shape,
+// nor one too young, nor one whose name only reads so once a byte that
+// doesn't read is U+FFFD.
+TEST_F (PresetStore, ScanRemovesOnlyStaleTemporaryFilesOfPresetSaves)
+{
+    ASSERT_TRUE (presets->savePreset ("Lead").result.wasOk());
+    const auto longName = juce::String::repeatedString ("a", 251) + ".fxb";
+    const auto shortForm = QRV::Platform::WholeFile::temporaryFor (presetFile (longName)).getFileName();
+    ASSERT_TRUE (shortForm.contains ("~.fxb.")) << shortForm;
+
+    struct Row
+    {
+        const char* description;
+        juce::String path;
+        bool removed;
+    };
+    const Row rows[] {
+        { "this version's", ".Lead.fxb.00000000deadbeef.saving", true },
+        { "an earlier version's, fewer digits", ".Lead.fxb.1f2e3d4c.saving", true },
+        { "in a sub-folder", "Live/.Drums.fxb.5a6b.saving", true },
+        { "a long name's short form", shortForm, true },
+        { "a name with dots", ".Mix.v2.fxb.1.saving", true },
+        { "no name before the extension", "..fxb.1234.saving", false },
+        { "another file's", ".Lead.txt.1234.saving", false },
+        { "another spelling of the extension", ".Lead.FXB.1234.saving", false },
+        { "no digits", ".Lead.fxb.saving", false },
+        { "not hex", ".Lead.fxb.xyz.saving", false },
+        { "upper-case hex", ".Lead.fxb.1F2E.saving", false },
+        { "too many digits", ".Lead.fxb.12345678901234567.saving", false },
+        { "another suffix's spelling", ".Lead.fxb.1234.SAVING", false },
+        { "something after the suffix", ".Lead.fxb.1234.saving.bak", false },
+        { "not hidden", "Lead.fxb.1234.saving", false },
+        { "some other program's", ".notes.saving", false },
+        { "some other program's, with hex", ".notes.1234.saving", false },
+    };
+    const auto old = juce::Time::getCurrentTime() - juce::RelativeTime::hours (2);
+    for (const auto& row : rows)
+    {
+        // Written in place: JUCE's own write goes through a longer name.
+        const auto file = presetFile (row.path);
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (QrvTest::writeNativeFile (QRV::Platform::NativePath (file), juce::MemoryBlock ("<VELMOR", 7)));
+        ASSERT_TRUE (file.setLastModificationTime (old)) << row.path;
+    }
+    const auto young = presetFile (".Keys.fxb.0123456789abcdef.saving");
+    writeBytes (young, "<VELMOR");
+    const auto folder = presetFile (".Folder.fxb.1234.saving");
+    ASSERT_TRUE (folder.createDirectory());
+    writeBytes (folder.getChildFile ("Inside.fxb"), presetText ("", ""));
+    ASSERT_TRUE (QrvTest::setNativeModificationTime (QRV::Platform::NativePath (folder), old));
+
+    QrvTest::NamedFiles named;
+    std::string why;
+    const auto notText = named.write (presets->presetsDirectory,
+                                      { { ".Bad\xff.fxb.1f2e.saving", u".Bad\xD800.fxb.1f2e.saving" } },
+                                      juce::MemoryBlock ("<VELMOR", 7), why);
+    if (notText.has_value())
+        ASSERT_TRUE (QrvTest::setNativeModificationTime (*notText, old));
+    else
+        std::cout << "[ not here ] a name that isn't text: " << why << std::endl;
+
+    EXPECT_EQ (presets->getAllPresets(), juce::StringArray ({ ".Folder.fxb.1234.saving/Inside", "Lead" }));
+
+    for (const auto& row : rows)
+        EXPECT_EQ (presetFile (row.path).exists(), ! row.removed) << row.description << ": " << row.path;
+    EXPECT_TRUE (young.existsAsFile()) << "may still be written by another instance";
+    EXPECT_TRUE (folder.getChildFile ("Inside.fxb").existsAsFile());
+    if (notText.has_value())
+        EXPECT_TRUE (QRV::Platform::RegularFile::isRegularFile (*notText));
+    EXPECT_TRUE (presetFile ("Lead.fxb").existsAsFile());
 }
 
 // A save on a full disk fails with the system's reason, leaves the old

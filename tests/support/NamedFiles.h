@@ -48,4 +48,6 @@ private:
 bool writeNativeFile (const QRV::Platform::NativePath& file, const juce::MemoryBlock& bytes);
 bool makeNativeFolder (const QRV::Platform::NativePath& folder);
 bool removeNativeFolder (const QRV::Platform::NativePath& folder);
+// Sets the time a file (a link: the link itself) was last modified.
+bool setNativeModificationTime (const QRV::Platform::NativePath& file, juce::Time time);
 } // namespace QrvTest

@@ -34,4 +34,11 @@ bool removeNativeFolder (const QRV::Platform::NativePath& folder)
 {
     return ::rmdir (folder.getUnits().c_str()) == 0;
 }
+
+bool setNativeModificationTime (const QRV::Platform::NativePath& file, juce::Time time)
+{
+    const auto ms = time.toMilliseconds();
+    const struct timespec times[2] { { ms / 1000, (ms % 1000) * 1000000 }, { ms / 1000, (ms % 1000) * 1000000 } };
+    return ::utimensat (AT_FDCWD, file.getUnits().c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
 } // namespace QrvTest

@@ -53,4 +53,18 @@ bool removeNativeFolder (const QRV::Platform::NativePath& folder)
 {
     return ::RemoveDirectoryW (wideOf (folder).c_str()) != 0;
 }
+
+bool setNativeModificationTime (const QRV::Platform::NativePath& file, juce::Time time)
+{
+    const auto handle = ::CreateFileW (wideOf (file).c_str(), FILE_WRITE_ATTRIBUTES,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    // 100 ns steps since 1601.
+    const auto steps = (ULONGLONG) (time.toMilliseconds() * 10000 + 116444736000000000LL);
+    FILETIME written { (DWORD) (steps & 0xffffffff), (DWORD) (steps >> 32) };
+    const bool set = ::SetFileTime (handle, nullptr, nullptr, &written) != 0;
+    return ::CloseHandle (handle) != 0 && set;
+}
 } // namespace QrvTest
