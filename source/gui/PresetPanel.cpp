@@ -1,7 +1,7 @@
 #include "gui/PresetPanel.h"
 
 #include "gui/Palette.h"
-#include "service/PresetManager.h"
+#include "service/PresetFile.h"
 
 #include <vector>
 
@@ -86,7 +86,10 @@ PresetPanel::~PresetPanel()
 void PresetPanel::refreshPresetList()
 {
     presetList.clear (juce::dontSendNotification);
-    presetNames = presetManager.getAllPresets();
+    listed = presetManager.listPresets();
+    presetNames.clear();
+    for (const auto& preset : listed)
+        presetNames.add (preset.name);
 
     auto& menu = *presetList.getRootMenu();
     addPresetItems (menu, {});
@@ -132,9 +135,7 @@ void PresetPanel::addPresetItems (juce::PopupMenu& menu, const juce::String& pre
 
 void PresetPanel::selectCurrentPreset()
 {
-    const auto current = presetManager.getCurrentPresetName();
-    const auto index = current.isEmpty() ? -1 : presetNames.indexOf (current);
-    presetList.setSelectedId (index + 1, juce::dontSendNotification);
+    presetList.setSelectedId (presetManager.indexOfCurrentPreset (listed) + 1, juce::dontSendNotification);
 }
 
 void PresetPanel::comboBoxChanged (juce::ComboBox* box)
@@ -149,9 +150,9 @@ void PresetPanel::comboBoxChanged (juce::ComboBox* box)
         if (revealFolder)
             revealFolder (presetManager.presetsDirectory);
     }
-    else if (id >= 1 && id <= presetNames.size())
+    else if (id >= 1 && id <= (int) listed.size())
     {
-        if (! loadPreset (presetNames[id - 1]))
+        if (! loadPreset (listed[(size_t) id - 1]))
             selectCurrentPreset();
     }
 }
@@ -222,23 +223,30 @@ juce::String PresetPanel::presetNameFromFile (const juce::File& file) const
     return relative.isEmpty() ? base : relative + "/" + base;
 }
 
-bool PresetPanel::loadPreset (const juce::String& name)
+bool PresetPanel::loadPreset (const ListedPreset& preset)
 {
-    const bool loaded = presetManager.loadPreset (name);
-    lastTried = name;
+    const bool loaded = presetManager.loadPreset (preset);
+    lastTried = preset;
     currentWhenTried = presetManager.getCurrentPresetName();
     return loaded;
 }
 
-juce::String PresetPanel::stepOrigin() const
+// Where in `presets` the arrows step from: the preset last tried while the
+// current one is still what it was then, else the current one; -1 for none.
+int PresetPanel::stepOrigin (const std::vector<ListedPreset>& presets) const
 {
-    const auto current = presetManager.getCurrentPresetName();
-    return lastTried.isNotEmpty() && current == currentWhenTried ? lastTried : current;
+    if (lastTried.name.isEmpty() || presetManager.getCurrentPresetName() != currentWhenTried)
+        return presetManager.indexOfCurrentPreset (presets);
+
+    for (size_t i = 0; i < presets.size(); ++i)
+        if (presets[i].file == lastTried.file)
+            return (int) i;
+    return -1;
 }
 
 void PresetPanel::forgetLastTried()
 {
-    lastTried.clear();
+    lastTried = {};
     currentWhenTried.clear();
 }
 
@@ -247,20 +255,21 @@ void PresetPanel::forgetLastTried()
 // preset that fails to load leaves the box on the preset in effect.
 void PresetPanel::stepPreset (int step)
 {
-    const auto names = presetManager.getAllPresets();
-    if (names.isEmpty())
+    const auto presets = presetManager.listPresets();
+    if (presets.empty())
     {
         presetList.setSelectedId (0, juce::dontSendNotification);
         return;
     }
 
-    auto index = names.indexOf (stepOrigin()) + step;
+    const auto count = (int) presets.size();
+    auto index = stepOrigin (presets) + step;
     if (index < 0)
-        index = names.size() - 1;
-    else if (index >= names.size())
+        index = count - 1;
+    else if (index >= count)
         index = 0;
 
-    if (loadPreset (names[index]))
+    if (loadPreset (presets[(size_t) index]))
         presetList.setSelectedId (index + 1, juce::dontSendNotification);
     else
         selectCurrentPreset();
@@ -269,13 +278,9 @@ void PresetPanel::stepPreset (int step)
 // No confirmation question; a failed delete keeps the file and the name.
 void PresetPanel::deleteCurrentPreset()
 {
-    const auto name = presetManager.getCurrentPresetName();
-    if (name.isNotEmpty())
-    {
-        const auto file = presetManager.getPresetFile (name);
-        if (file.existsAsFile() && file.deleteFile())
-            presetManager.clearCurrentPresetName();
-    }
+    const auto file = presetManager.getCurrentPresetFile();
+    if (Service::PresetFile::isRegularFile (file) && Service::PresetFile::remove (file))
+        presetManager.clearCurrentPresetName();
     forgetLastTried();
     refreshPresetList();
 }

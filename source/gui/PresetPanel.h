@@ -3,22 +3,21 @@
 #include "gui/HamburgerButton.h"
 #include "gui/InfoWindow.h"
 #include "gui/LinkOpener.h"
+#include "service/PresetManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 #include <memory>
-
-namespace Service
-{
-class PresetManager;
-}
+#include <vector>
 
 namespace Gui
 {
 // The bar across the top of the editor: "Save", "<", the preset list, ">" and
 // "Delete" centred in a row, the menu button at its left end. A thin client
-// of the preset store; the current preset is the store's "presetName".
+// of the preset store; the current preset is the store's "presetName". Each
+// listed preset is loaded (and deleted) through its own file, never looked up
+// again by the name it shows.
 class PresetPanel : public juce::Component, public juce::Button::Listener, public juce::ComboBox::Listener
 {
 public:
@@ -87,7 +86,10 @@ public:
     RefreshingComboBox presetList;
 
 private:
-    juce::StringArray presetNames;
+    using ListedPreset = Service::PresetManager::ListedPreset;
+
+    std::vector<ListedPreset> listed; // the presets of the list last built, by item id - 1
+    juce::StringArray presetNames;    // their names
     std::unique_ptr<juce::FileChooser> fileChooser;
     bool saveDialogOpen = false;
     juce::Component::SafePointer<InfoWindow> notice;
@@ -96,7 +98,7 @@ private:
     // The preset the arrows step from after a load that failed: the box
     // shows the preset in effect, the arrows move on past the one tried.
     // Holds while the store's current preset is still the one it was then.
-    juce::String lastTried;
+    ListedPreset lastTried;
     juce::String currentWhenTried;
 
 public:
@@ -108,8 +110,8 @@ public:
 
 private:
     void launchSaveDialog();
-    bool loadPreset (const juce::String& name);
-    juce::String stepOrigin() const;
+    bool loadPreset (const ListedPreset& preset);
+    int stepOrigin (const std::vector<ListedPreset>& presets) const;
     void forgetLastTried();
     void stepPreset (int step);
     void deleteCurrentPreset();

@@ -9,12 +9,16 @@ namespace QRV::Platform
 // and only a complete copy is renamed over the target, so a full disk, a
 // quota or a file size limit leaves the old file as it was. A failed write
 // removes its temporary file. A process killed part-way leaves one behind:
-// its name starts with "." and ends with temporarySuffix, so no reader of
-// the folder takes it for one of its own files.
+// its name is "." + the target's name + "." + hex digits + temporarySuffix,
+// so no reader of the folder takes it for one of its own files.
 class WholeFile
 {
 public:
     static constexpr const char* temporarySuffix = ".saving";
+
+    // The longest name a file system takes: 255 bytes on Linux's, 255 UTF-16
+    // units on Windows' (never more units than the name has UTF-8 bytes).
+    static constexpr int maxNameBytes = 255;
 
     // Replaces `target` by `size` bytes from `data`. On failure the reason
     // is the system's own ("File too large", "No space left on device").
@@ -28,7 +32,13 @@ public:
     // A name replace() or probe() gives its temporary files.
     static bool isTemporary (const juce::File& file);
 
-    // A fresh temporary name beside `target`.
+    // The name of the file a temporary file's name was made for (for a long
+    // name, its short form below); empty when `fileName` is no such name.
+    static juce::String targetOfTemporary (const juce::String& fileName);
+
+    // A fresh temporary name beside `target`. One that would be longer than
+    // maxNameBytes keeps the first bytes of the target's name, then "~" and
+    // its extension: every name that fits the file system can be replaced.
     static juce::File temporaryFor (const juce::File& target);
 
 private:

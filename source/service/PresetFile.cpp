@@ -11,7 +11,17 @@ bool PresetFile::isRegularFile (const juce::File& file)
     return QRV::Platform::RegularFile::isRegularFile (file);
 }
 
-bool PresetFile::readBytes (const juce::File& file, juce::MemoryBlock& data)
+bool PresetFile::isRegularFile (const QRV::Platform::NativePath& file)
+{
+    return QRV::Platform::RegularFile::isRegularFile (file);
+}
+
+bool PresetFile::remove (const QRV::Platform::NativePath& file)
+{
+    return QRV::Platform::RegularFile::remove (file);
+}
+
+bool PresetFile::readBytes (const QRV::Platform::NativePath& file, juce::MemoryBlock& data)
 {
     return QRV::Platform::RegularFile::readAtMost (file, maxBytes, data);
 }
@@ -54,6 +64,11 @@ juce::String PresetFile::decodeText (const juce::MemoryBlock& data)
 }
 
 std::unique_ptr<juce::XmlElement> PresetFile::readXml (const juce::File& file)
+{
+    return readXml (QRV::Platform::NativePath (file));
+}
+
+std::unique_ptr<juce::XmlElement> PresetFile::readXml (const QRV::Platform::NativePath& file)
 {
     juce::MemoryBlock data;
     if (! readBytes (file, data) || data.getSize() == 0)

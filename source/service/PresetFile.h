@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/NativePath.h"
+
 #include <juce_core/juce_core.h>
 
 #include <memory>
@@ -23,6 +25,7 @@ public:
     // True only for an existing regular file (a symbolic link counts by its
     // target). Folders, pipes and devices are never opened.
     static bool isRegularFile (const juce::File& file);
+    static bool isRegularFile (const QRV::Platform::NativePath& file);
 
     // True when writing `file` replaces nothing but a regular file.
     static bool canReplace (const juce::File& file);
@@ -30,6 +33,10 @@ public:
     // The document element of the file, or nullptr when the file is not a
     // regular file, is too big, declares a DTD or entities, or is no XML.
     static std::unique_ptr<juce::XmlElement> readXml (const juce::File& file);
+    static std::unique_ptr<juce::XmlElement> readXml (const QRV::Platform::NativePath& file);
+
+    // Removes a preset file (a link to one: the link); never a folder.
+    static bool remove (const QRV::Platform::NativePath& file);
 
     // The element as a UTF-8 document in JUCE's default text format, written
     // whole or not at all (Platform::WholeFile: its temporary file's name is
@@ -38,7 +45,7 @@ public:
     static juce::Result write (const juce::XmlElement& xml, const juce::File& file);
 
 private:
-    static bool readBytes (const juce::File& file, juce::MemoryBlock& data);
+    static bool readBytes (const QRV::Platform::NativePath& file, juce::MemoryBlock& data);
     static juce::String decodeText (const juce::MemoryBlock& data);
     static bool isPlainDocument (const juce::String& text);
 };

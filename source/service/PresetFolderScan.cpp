@@ -1,59 +1,76 @@
 #include "service/PresetFolderScan.h"
 
+#include "base/Utf8Text.h"
 #include "service/PresetFile.h"
 
 #include "platform/WholeFile.h"
 
 namespace Service
 {
-juce::Array<juce::File> PresetFolderScan::findFiles (const juce::File& folder, const juce::String& wildcard)
+std::vector<PresetFolderScan::Found> PresetFolderScan::findFiles (const juce::File& folder,
+                                                                  const juce::String& wildcard)
 {
     Scan scan { wildcard, {}, {} };
 
     if (folder.isDirectory())
-        scanFolder (folder, 0, scan);
+        scanFolder (QRV::Platform::NativePath (folder), {}, 0, scan);
 
     return scan.found;
 }
 
-void PresetFolderScan::scanFolder (const juce::File& folder, int depth, Scan& scan)
+juce::String PresetFolderScan::textOf (const QRV::Platform::NativePath::Name& name)
 {
-    const auto identity = folder.getFileIdentifier();
-    if (depth > maxDepth || identity == 0 || ! scan.visitedFolders.insert (identity).second)
+    const auto* units = name.units.data();
+    return name.isUtf16 ? QRV::Utf8Text::decodeUtf16 (units, name.units.size(), false)
+                        : QRV::Utf8Text::decode (units, name.units.size());
+}
+
+void PresetFolderScan::scanFolder (const QRV::Platform::NativePath& folder, const juce::StringArray& names, int depth,
+                                   Scan& scan)
+{
+    const auto identity = folder.identity();
+    if (depth > maxDepth || ! identity.has_value() || ! scan.visitedFolders.insert (*identity).second)
         return;
 
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+    for (const auto& entry : folder.listFolder())
     {
-        const auto& file = entry.getFile();
+        auto path = names;
+        path.add (textOf (entry.name));
+        const auto& name = path[path.size() - 1];
 
-        if (entry.isDirectory())
-        {
-            if (! file.isSymbolicLink())
-                scanFolder (file, depth + 1, scan);
-        }
-        else if (QRV::Platform::WholeFile::isTemporary (file))
-        {
-            removeIfStale (file);
-        }
-        else if (matches (file, scan.wildcard) && PresetFile::isRegularFile (file))
-        {
-            scan.found.add (file);
-        }
+        if (entry.isFolder)
+            scanFolder (entry.path, path, depth + 1, scan);
+        else if (QRV::Platform::WholeFile::targetOfTemporary (name).isNotEmpty())
+            removeIfStale (entry, name, scan.wildcard);
+        else if (entry.isRegularFile && matches (name, scan.wildcard))
+            scan.found.push_back ({ entry.path, path });
     }
+}
+
+// Saves name their files exactly so: the target has a name before its
+// extension, spelt as the wildcard spells it.
+bool PresetFolderScan::isLeftOverBySave (const juce::String& name, const juce::String& wildcard)
+{
+    const auto target = QRV::Platform::WholeFile::targetOfTemporary (name);
+    return target.isNotEmpty() && target.matchesWildcard ("?" + wildcard, false);
 }
 
 // A save takes moments; a temporary file much older than that was left by
 // one that was cut off. A younger one may still be written by another
-// instance, and stays.
-void PresetFolderScan::removeIfStale (const juce::File& file)
+// instance, and stays. A save writes plain files under names that are text:
+// links, and names that only look like one of its own once a byte that
+// doesn't read is U+FFFD, are someone else's.
+void PresetFolderScan::removeIfStale (const QRV::Platform::NativePath::Entry& entry, const juce::String& name,
+                                      const juce::String& wildcard)
 {
-    const auto age = juce::Time::getCurrentTime() - file.getLastModificationTime();
-    if (age.inMilliseconds() > staleAfterMs && PresetFile::isRegularFile (file))
-        file.deleteFile();
+    const auto age = juce::Time::getCurrentTime() - entry.modified;
+    if (age.inMilliseconds() > staleAfterMs && entry.isRegularFile && ! entry.isLink
+        && QRV::Platform::NativePath::nameOf (name) == entry.name && isLeftOverBySave (name, wildcard))
+        PresetFile::remove (entry.path);
 }
 
-bool PresetFolderScan::matches (const juce::File& file, const juce::String& wildcard)
+bool PresetFolderScan::matches (const juce::String& name, const juce::String& wildcard)
 {
-    return file.getFileName().matchesWildcard (wildcard, ! juce::File::areFileNamesCaseSensitive());
+    return name.matchesWildcard (wildcard, ! juce::File::areFileNamesCaseSensitive());
 }
 } // namespace Service

@@ -126,26 +126,40 @@ juce::File PresetManager::getPresetFile (const juce::String& name) const
     return file.isAChildOf (presetsDirectory) ? file : juce::File();
 }
 
-juce::String PresetManager::nameOf (const juce::File& presetFile) const
+// The folders' names and the file's, without its extension, joined by "/".
+// A "\" in a name (a Linux file may have one) stays as it is.
+juce::String PresetManager::nameOf (const juce::StringArray& namesBelowFolder) const
 {
-    return presetFile.getRelativePathFrom (presetsDirectory)
-        .replaceCharacter ('\\', '/')
-        .dropLastCharacters (presetExtension.length() + 1);
+    return namesBelowFolder.joinIntoString ("/").dropLastCharacters (presetExtension.length() + 1);
+}
+
+// Every file is listed by the name it shows and loaded from where it is, so
+// a name that doesn't lead back to its file (one with a byte that isn't
+// text, a "\" on Linux, a leading "~") is still a preset the user can load.
+std::vector<PresetManager::ListedPreset> PresetManager::listPresets() const
+{
+    std::vector<ListedPreset> presets;
+
+    for (const auto& found : PresetFolderScan::findFiles (presetsDirectory, "*." + presetExtension))
+    {
+        const auto name = nameOf (found.names);
+        if (name.isNotEmpty() && ! name.endsWithChar ('/')
+            && ! isLeftoverOfAnOlderSave (found.names[found.names.size() - 1], found.file))
+            presets.push_back ({ name, found.file });
+    }
+
+    std::sort (presets.begin(), presets.end(), [] (const ListedPreset& a, const ListedPreset& b) {
+        const auto order = NaturalOrder::compare (a.name, b.name);
+        return order != 0 ? order < 0 : a.file.getUnits() < b.file.getUnits();
+    });
+    return presets;
 }
 
 juce::StringArray PresetManager::getAllPresets() const
 {
     juce::StringArray names;
-
-    for (const auto& file : PresetFolderScan::findFiles (presetsDirectory, "*." + presetExtension))
-    {
-        // Only names that lead back to the very file they came from.
-        const auto name = nameOf (file);
-        if (getPresetFile (name) == file && ! isLeftoverOfAnOlderSave (file))
-            names.add (name);
-    }
-
-    NaturalOrder::sort (names);
+    for (const auto& preset : listPresets())
+        names.add (preset.name);
     return names;
 }
 
@@ -156,7 +170,44 @@ juce::String PresetManager::getCurrentPresetName() const
 
 void PresetManager::clearCurrentPresetName()
 {
-    currentPresetName = juce::String();
+    setCurrentPreset ({}, {});
+}
+
+void PresetManager::setCurrentPreset (const juce::String& name, const QRV::Platform::NativePath& file)
+{
+    currentFile = file;
+    currentFileName = name;
+    currentPresetName = name;
+}
+
+QRV::Platform::NativePath PresetManager::getCurrentPresetFile() const
+{
+    const auto name = getCurrentPresetName();
+    if (name.isEmpty())
+        return {};
+    if (! currentFile.isEmpty() && name == currentFileName)
+        return currentFile;
+
+    const auto file = getPresetFile (name);
+    return file == juce::File() ? QRV::Platform::NativePath() : QRV::Platform::NativePath (file);
+}
+
+int PresetManager::indexOfCurrentPreset (const std::vector<ListedPreset>& presets) const
+{
+    const auto name = getCurrentPresetName();
+    if (name.isEmpty())
+        return -1;
+
+    const auto file = getCurrentPresetFile();
+    for (size_t i = 0; i < presets.size(); ++i)
+        if (! file.isEmpty() && presets[i].file == file)
+            return (int) i;
+
+    for (size_t i = 0; i < presets.size(); ++i)
+        if (presets[i].name == name)
+            return (int) i;
+
+    return -1;
 }
 
 PresetManager::SaveResult PresetManager::writePreset (const juce::String& name, const juce::ValueTree& preset,
@@ -228,9 +279,9 @@ juce::String PresetManager::describeFolder (const juce::File& folder) const
 // Earlier versions saved through JUCE's temporary file, "<name>_temp<hex>.fxb"
 // beside the preset; a save cut off left it behind, cut short. Such a file is
 // no preset; one that reads whole is listed as the user may have named it so.
-bool PresetManager::isLeftoverOfAnOlderSave (const juce::File& file) const
+bool PresetManager::isLeftoverOfAnOlderSave (const juce::String& fileName, const QRV::Platform::NativePath& file) const
 {
-    const auto base = file.getFileNameWithoutExtension();
+    const auto base = fileName.upToLastOccurrenceOf (".", false, false);
     const auto tag = base.fromLastOccurrenceOf ("_temp", false, false);
     if (! base.contains ("_temp") || tag.isEmpty() || tag.length() > 8 || ! tag.containsOnly ("0123456789abcdef"))
         return false;
@@ -239,7 +290,7 @@ bool PresetManager::isLeftoverOfAnOlderSave (const juce::File& file) const
 
 bool PresetManager::isUnreadablePreset (const juce::File& file) const
 {
-    return PresetFile::isRegularFile (file) && ! isAcceptable (readPresetTree (file));
+    return PresetFile::isRegularFile (file) && ! isAcceptable (readPresetTree (QRV::Platform::NativePath (file)));
 }
 
 //==============================================================================
@@ -259,7 +310,7 @@ PresetManager::SaveResult PresetManager::savePreset (const juce::String& name)
 
     auto saved = writePreset (name, copy, file);
     if (saved.result.wasOk())
-        currentPresetName = name;
+        setCurrentPreset (name, QRV::Platform::NativePath (file));
     return saved;
 }
 
@@ -316,6 +367,26 @@ bool PresetManager::loadPreset (const juce::String& name)
     if (file == juce::File() || ! PresetFile::isRegularFile (file))
         return false;
 
+    return loadFrom (name, QRV::Platform::NativePath (file));
+}
+
+// The user chose it from the list: a file that has gone meanwhile is told.
+bool PresetManager::loadPreset (const ListedPreset& preset)
+{
+    if (preset.name.isEmpty())
+        return false;
+
+    if (! PresetFile::isRegularFile (preset.file))
+    {
+        reportGone (preset.name);
+        return false;
+    }
+
+    return loadFrom (preset.name, preset.file);
+}
+
+bool PresetManager::loadFrom (const juce::String& name, const QRV::Platform::NativePath& file)
+{
     auto preset = readPresetTree (file);
     if (! isAcceptable (preset))
         preset = migrate (name, file, preset);
@@ -326,11 +397,11 @@ bool PresetManager::loadPreset (const juce::String& name)
         return false;
     }
 
-    applyPreset (name, prepareForLoad (preset));
+    applyPreset (name, file, prepareForLoad (preset));
     return true;
 }
 
-juce::ValueTree PresetManager::readPresetTree (const juce::File& file) const
+juce::ValueTree PresetManager::readPresetTree (const QRV::Platform::NativePath& file) const
 {
     const auto xml = PresetFile::readXml (file);
     if (xml == nullptr)
@@ -356,13 +427,15 @@ bool PresetManager::isAcceptable (const juce::ValueTree& preset) const
            && ! PresetParameterCheck::holdsValuesThatAreNoNumbers (preset, valueTreeState);
 }
 
-juce::ValueTree PresetManager::migrate (const juce::String& name, const juce::File& file,
+// The hook takes the file as a juce::File: only a file its name leads back to.
+juce::ValueTree PresetManager::migrate (const juce::String& name, const QRV::Platform::NativePath& file,
                                         const juce::ValueTree& preset)
 {
-    if (onMigratePreset == nullptr)
+    const auto presetFile = getPresetFile (name);
+    if (onMigratePreset == nullptr || presetFile == juce::File() || QRV::Platform::NativePath (presetFile) != file)
         return preset;
 
-    auto migrated = onMigratePreset (file, valueTreeState.copyState());
+    auto migrated = onMigratePreset (presetFile, valueTreeState.copyState());
     if (! migrated.isValid())
         return preset;
 
@@ -391,6 +464,13 @@ void PresetManager::reportLoadError (const juce::String& name) const
         onLoadError ("Preset could not be loaded",
                      name.quoted() + " could not be loaded. The file may be corrupted or saved by an "
                                      "incompatible version of the plugin.");
+}
+
+void PresetManager::reportGone (const juce::String& name) const
+{
+    if (onLoadError != nullptr)
+        onLoadError ("Preset could not be loaded",
+                     name.quoted() + " could not be loaded: its file is no longer in the presets folder.");
 }
 
 juce::ValueTree PresetManager::prepareForLoad (const juce::ValueTree& preset) const
@@ -498,14 +578,15 @@ bool PresetManager::dualMonoOf (const juce::ValueTree& copy) const
     return value != nullptr && value->load() >= 0.5f;
 }
 
-void PresetManager::applyPreset (const juce::String& name, const juce::ValueTree& prepared)
+void PresetManager::applyPreset (const juce::String& name, const QRV::Platform::NativePath& file,
+                                 const juce::ValueTree& prepared)
 {
     const juce::ScopedValueSetter<bool> loading (loadingPreset, true);
 
     // The parameter state binds its parameters to the new children and takes
     // their values here; the processor's parameter listener sends each change.
     valueTreeState.replaceState (prepared);
-    currentPresetName = name;
+    setCurrentPreset (name, file);
     announceLoadedState();
 }
 
@@ -538,7 +619,7 @@ void PresetManager::valueTreePropertyChanged (juce::ValueTree& tree, const juce:
     if (property != QRV::DEVICE_IP || tree != valueTreeState.state)
         return;
 
-    currentPresetName = juce::String();
+    setCurrentPreset ({}, {});
 }
 
 void PresetManager::valueTreeRedirected (juce::ValueTree& tree)

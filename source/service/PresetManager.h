@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/NativePath.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
 #include <functional>
+#include <vector>
 
 namespace Service
 {
@@ -38,14 +41,33 @@ public:
     // written. A failed save leaves the folder as it was.
     SaveResult savePreset (const juce::String& name);
 
+    // A preset file in the folder: the name it is shown by and its own file.
+    struct ListedPreset
+    {
+        // Its path below the presets folder, "/" between the folders, without
+        // the extension, as text: a byte of a file name (a UTF-16 unit on
+        // Windows) that doesn't read is U+FFFD, so two files may show alike.
+        juce::String name;
+        QRV::Platform::NativePath file;
+    };
+
     // Replaces the state by the preset `name`, keeping the live connection
     // data, the device list and the non-automatable parameters. A missing,
     // unreadable or foreign file changes nothing; an unreadable or foreign
     // one is reported through onLoadError. True when the preset was applied.
     bool loadPreset (const juce::String& name);
 
-    // The names of all stored presets, in natural order. What an interrupted
-    // save left behind is not among them (and is removed once it is old).
+    // The same for a listed preset, read from its own file whatever its name
+    // holds; "presetName" becomes the name it is shown by. A file that has
+    // gone since it was listed is reported too.
+    bool loadPreset (const ListedPreset& preset);
+
+    // Every preset file in the folder tree, in natural order of their names
+    // (alike names in the order of their files). What an interrupted save
+    // left behind is not among them (and is removed once it is old).
+    std::vector<ListedPreset> listPresets() const;
+
+    // The names of all stored presets, as listPresets() has them.
     juce::StringArray getAllPresets() const;
 
     // The file of the preset `name` ("/" leads into sub-folders); it need not
@@ -59,6 +81,15 @@ public:
     // Forgets the current preset name (the preset panel does, after deleting
     // that preset's file).
     void clearCurrentPresetName();
+
+    // The current preset's file: the very file it was last loaded from or
+    // saved to here while "presetName" still names it, else the file of
+    // that name; empty when there is none.
+    QRV::Platform::NativePath getCurrentPresetFile() const;
+
+    // Where the current preset is in `presets` (by its file first, then by
+    // its name); -1 when it isn't there or there is none.
+    int indexOfCurrentPreset (const std::vector<ListedPreset>& presets) const;
 
     // True while a load replaces the state and announces the result: the
     // parameter changes the parameter state makes meanwhile come from the
@@ -83,15 +114,18 @@ public:
 private:
     juce::AudioProcessorValueTreeState& valueTreeState;
     juce::Value currentPresetName; // the state root's "presetName", re-bound when the tree is replaced
+    QRV::Platform::NativePath currentFile; // its file, while "presetName" is still currentFileName
+    juce::String currentFileName;
     bool loadingPreset = false;
 
     static juce::StringArray nameParts (const juce::String& name);
-    juce::String nameOf (const juce::File& presetFile) const;
+    juce::String nameOf (const juce::StringArray& namesBelowFolder) const;
+    void setCurrentPreset (const juce::String& name, const QRV::Platform::NativePath& file);
     SaveResult writePreset (const juce::String& name, const juce::ValueTree& preset, const juce::File& file) const;
     juce::Result makeFolderFor (const juce::File& file) const;
     juce::String describeFolder (const juce::File& folder) const;
     bool isUnreadablePreset (const juce::File& file) const;
-    bool isLeftoverOfAnOlderSave (const juce::File& file) const;
+    bool isLeftoverOfAnOlderSave (const juce::String& fileName, const QRV::Platform::NativePath& file) const;
 
     // Saving.
     void stripTransientState (juce::ValueTree& copy) const;
@@ -101,12 +135,15 @@ private:
     bool isNonAutomatable (const juce::String& parameterId) const;
 
     // Loading.
-    juce::ValueTree readPresetTree (const juce::File& file) const;
+    bool loadFrom (const juce::String& name, const QRV::Platform::NativePath& file);
+    juce::ValueTree readPresetTree (const QRV::Platform::NativePath& file) const;
     static void stripTextElements (juce::XmlElement& xml);
     bool isAcceptable (const juce::ValueTree& preset) const;
-    juce::ValueTree migrate (const juce::String& name, const juce::File& file, const juce::ValueTree& preset);
+    juce::ValueTree migrate (const juce::String& name, const QRV::Platform::NativePath& file,
+                             const juce::ValueTree& preset);
     void saveMigratedPreset (const juce::String& name, const juce::ValueTree& migrated);
     void reportLoadError (const juce::String& name) const;
+    void reportGone (const juce::String& name) const;
     juce::ValueTree prepareForLoad (const juce::ValueTree& preset) const;
     static void carryRuntimeProperties (juce::ValueTree& copy, const juce::ValueTree& live);
     static void removeDuplicateParams (juce::ValueTree& tree);
@@ -114,7 +151,8 @@ private:
     static void addMissingParams (juce::ValueTree& target, const juce::ValueTree& live);
     static void checkBalance (juce::ValueTree& copy, const juce::ValueTree& live);
     bool dualMonoOf (const juce::ValueTree& copy) const;
-    void applyPreset (const juce::String& name, const juce::ValueTree& prepared);
+    void applyPreset (const juce::String& name, const QRV::Platform::NativePath& file,
+                      const juce::ValueTree& prepared);
     void announceLoadedState();
 
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;

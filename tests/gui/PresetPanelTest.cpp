@@ -13,11 +13,16 @@
 #include "support/ComponentSearch.h"
 #include "support/Environment.h"
 #include "support/MessageLoop.h"
+#include "support/NamedFiles.h"
+#include "support/PresetFileNames.h"
 #include "support/TemporaryHome.h"
 #include "support/WindowView.h"
 #include "gui/PaintProbe.h"
+#include "platform/RegularFile.h"
 
 #include <cstdlib>
+#include <iostream>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -614,6 +619,92 @@ TEST_F (PresetPanelTest, ArrowsWalkOnWhenNothingLoads)
         EXPECT_FLOAT_EQ (gain(), 50.0f);
     }
     closeNotice();
+}
+
+// Every preset file is in the list, however its name is spelt: each is
+// chosen and loaded from its own file, reached by the arrows and deleted as
+// itself, and presets whose names show alike stay apart.
+TEST_F (PresetPanelTest, PresetsWhateverTheirFileNamesAreListedChosenSteppedToAndDeleted)
+{
+    QrvTest::NamedFiles named; // removed before the home goes
+    std::map<std::string, float> gainOf; // by the file's own spelling
+    const auto& rows = QrvTest::presetFileNames();
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        const auto value = (float) (i + 1) * 3.0f;
+        const juce::String text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VELMOR>\n  <PARAM id=\"0\" value=\""
+                                  + juce::String (value) + "\"/>\n</VELMOR>\n";
+        std::string why;
+        const auto file = named.write (presets.presetsDirectory, rows[i].path,
+                                       juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()), why);
+        if (file.has_value())
+            gainOf[file->getUnits()] = value;
+        else
+            std::cout << "[ not here ] " << rows[i].description << ": " << why << std::endl;
+    }
+    ASSERT_GE (gainOf.size(), 3u); // the arrows' walk needs a few
+
+    auto& panel = makePanel();
+    const auto listed = presets.listPresets();
+    ASSERT_EQ (listed.size(), gainOf.size());
+    const auto count = (int) listed.size();
+    const auto expectedGain = [&] (int id) { return gainOf.at (listed[(size_t) id - 1].file.getUnits()); };
+    const auto lastPart = [&] (int id) {
+        return listed[(size_t) id - 1].name.fromLastOccurrenceOf ("/", false, false);
+    };
+    for (int id = 1; id <= count; ++id)
+        EXPECT_EQ (panel.getPresetNames()[id - 1], listed[(size_t) id - 1].name);
+
+    for (int id = 1; id <= count; ++id)
+    {
+        SCOPED_TRACE (listed[(size_t) id - 1].name);
+        setGain (0.0f);
+        choose (id);
+        EXPECT_FLOAT_EQ (gain(), expectedGain (id));
+        EXPECT_EQ (presets.getCurrentPresetName(), listed[(size_t) id - 1].name);
+        EXPECT_EQ (panel.presetList.getSelectedId(), id);
+        EXPECT_EQ (shownText(), lastPart (id));
+        EXPECT_EQ (panel.getNotice(), nullptr);
+    }
+
+    for (const bool next : { true, false })
+    {
+        SCOPED_TRACE (next ? ">" : "<");
+        presets.clearCurrentPresetName();
+        for (int step = 0; step <= count; ++step) // once round and on past the end
+        {
+            const auto id = next ? step % count + 1 : count - step % count;
+            setGain (0.0f);
+            panel.buttonClicked (next ? &panel.nextButton : &panel.previousButton);
+            EXPECT_EQ (panel.presetList.getSelectedId(), id);
+            EXPECT_FLOAT_EQ (gain(), expectedGain (id)) << listed[(size_t) id - 1].name;
+        }
+    }
+    EXPECT_EQ (panel.getNotice(), nullptr);
+
+    // A file that went after the list was built is told, as a damaged one is.
+    choose (1);
+    ASSERT_TRUE (QRV::Platform::RegularFile::remove (listed[1].file));
+    choose (2);
+    EXPECT_EQ (noticeShown (loadFailedTitle),
+               listed[1].name.quoted() + " could not be loaded: its file is no longer in the presets folder.");
+    EXPECT_EQ (panel.presetList.getSelectedId(), 1);
+    EXPECT_FLOAT_EQ (gain(), expectedGain (1));
+    closeNotice();
+
+    // Each deleted as itself: the one chosen goes, every other stays.
+    panel.refreshPresetList();
+    for (auto left = presets.listPresets(); ! left.empty(); left = presets.listPresets())
+    {
+        SCOPED_TRACE (left.front().name);
+        choose (1);
+        panel.buttonClicked (&panel.deleteButton);
+        EXPECT_FALSE (QRV::Platform::RegularFile::isRegularFile (left.front().file));
+        for (size_t i = 1; i < left.size(); ++i)
+            EXPECT_TRUE (QRV::Platform::RegularFile::isRegularFile (left[i].file)) << left[i].name;
+        ASSERT_EQ (presets.listPresets().size(), left.size() - 1);
+        EXPECT_TRUE (presets.getCurrentPresetName().isEmpty());
+    }
 }
 
 TEST_F (PresetPanelTest, SaveThatFailsSaysWhyAndKeepsTheList)

@@ -204,3 +204,66 @@ TEST (WholeFile, TemporaryNamesAreHiddenAndNeverTheTargets)
     EXPECT_FALSE (WholeFile::isTemporary (target));
     EXPECT_FALSE (WholeFile::isTemporary (juce::File ("/somewhere/.hidden.fxb")));
 }
+
+// Every name the file system takes can be replaced: a temporary name that
+// would pass its 255-byte limit keeps the first bytes of the name (whole
+// characters), then "~" and the extension.
+TEST (WholeFile, NamesUpToTheFileSystemsLimitAreReplaced)
+{
+    const auto repeated = [] (const char* utf8, int times) {
+        return juce::String::repeatedString (juce::String::fromUTF8 (utf8), times);
+    };
+    struct Row
+    {
+        const char* description;
+        juce::String base;
+    };
+    const Row rows[] {
+        { "short", "Lead" },
+        { "the longest whose temporary name is whole", repeated ("a", 226) },
+        { "one byte longer", repeated ("a", 227) },
+        { "at the limit", repeated ("a", 251) },
+        { "two-byte characters, at the limit", repeated ("\xc3\xa9", 125) + "x" },
+        { "four-byte characters, at the limit", repeated ("\xf0\x9f\x8e\x9b", 62) + "xyz" },
+        { "three-byte characters, at the limit", "x" + repeated ("\xe2\x99\xaa", 83) + "y" },
+        { "dots in the name, at the limit", repeated ("a.", 125) + "a" },
+    };
+
+    Scratch scratch;
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.description);
+        const auto target = scratch.folder.getChildFile (row.base + ".fxb");
+        const auto name = target.getFileName();
+        ASSERT_LE (name.getNumBytesAsUTF8(), 255u);
+
+        const auto temporary = WholeFile::temporaryFor (target).getFileName();
+        EXPECT_LE (temporary.getNumBytesAsUTF8(), (size_t) WholeFile::maxNameBytes) << temporary;
+        EXPECT_TRUE (WholeFile::isTemporary (target.getSiblingFile (temporary)));
+        const auto shortForm = WholeFile::targetOfTemporary (temporary);
+        if (name.getNumBytesAsUTF8() + 25 <= 255)
+        {
+            EXPECT_EQ (shortForm, name);
+        }
+        else
+        {
+            EXPECT_TRUE (shortForm.endsWith ("~.fxb")) << shortForm;
+            EXPECT_TRUE (name.startsWith (shortForm.dropLastCharacters (5))) << shortForm;
+            EXPECT_GE (shortForm.getNumBytesAsUTF8(), 200u);
+        }
+
+        const auto bytes = filled (100, 'x');
+        const auto written = WholeFile::replace (target, bytes);
+        ASSERT_TRUE (written.wasOk()) << written.getErrorMessage();
+        EXPECT_TRUE (bytesOf (target) == bytes);
+        EXPECT_EQ (namesIn (scratch.folder), juce::StringArray (name));
+        ASSERT_TRUE (target.deleteFile());
+    }
+
+    // One byte past the limit: the system's reason, and nothing left behind.
+    const auto tooLong = scratch.folder.getChildFile (repeated ("a", 252) + ".fxb");
+    const auto written = WholeFile::replace (tooLong, filled (10, 'x'));
+    EXPECT_TRUE (written.failed());
+    EXPECT_TRUE (written.getErrorMessage().isNotEmpty());
+    EXPECT_TRUE (namesIn (scratch.folder).isEmpty()) << namesIn (scratch.folder).joinIntoString (", ");
+}

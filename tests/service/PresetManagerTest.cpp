@@ -8,9 +8,14 @@
 #include "support/KilledWrite.h"
 #include "support/FullDisk.h"
 #include "support/FileSystemLinks.h"
+#include "support/NamedFiles.h"
+#include "support/PresetFileNames.h"
 #include "support/TemporaryHome.h"
 
 #include "base/Identifiers.h"
+#include "base/Utf8Text.h"
+#include "platform/RegularFile.h"
+#include "platform/WholeFile.h"
 #include "processor/PluginProcessor.h"
 #include "support/PluginProcessorTestAccess.h"
 #include "service/NaturalOrder.h"
@@ -23,6 +28,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <iostream>
 #include <optional>
 #include <thread>
 
@@ -915,6 +921,123 @@ TEST_F (PresetStore, NamesWithSlashesMakeSubFolders)
     EXPECT_EQ (presets->getCurrentPresetName(), "Vocals/Lead");
 }
 
+// Names that saved before saves went through a temporary file still save,
+// up to the file system's limit of 255 bytes with ".fxb"; one byte more
+// fails with the system's reason and leaves the folder as it was.
+TEST_F (PresetStore, NamesUpToTheFileSystemsLimitSaveListAndLoad)
+{
+    const auto repeated = [] (const char* utf8, int times) {
+        return juce::String::repeatedString (juce::String::fromUTF8 (utf8), times);
+    };
+    const juce::String names[] {
+        repeated ("a", 226), // the longest whose temporary name needs no shortening
+        repeated ("b", 227),
+        repeated ("c", 242),
+        repeated ("d", 251),
+        repeated ("\xc3\xa9", 125) + "e",
+        repeated ("\xf0\x9f\x8e\x9b", 62) + "fgh",
+        "Folder/" + repeated ("g", 251),
+    };
+    float value = 1.0f;
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE (name.length());
+        setParameter ("0", value);
+        const auto saved = presets->savePreset (name);
+        ASSERT_TRUE (saved.result.wasOk()) << saved.result.getErrorMessage();
+        EXPECT_EQ (presets->getCurrentPresetName(), name);
+
+        setParameter ("0", 0.0f);
+        EXPECT_TRUE (presets->loadPreset (name));
+        EXPECT_FLOAT_EQ (parameter ("0"), value);
+        value += 1.0f;
+    }
+    EXPECT_EQ (presets->getAllPresets().size(), (int) std::size (names));
+
+    const auto before = presets->getAllPresets();
+    const auto tooLong = presets->savePreset (repeated ("z", 252));
+    EXPECT_TRUE (tooLong.result.failed());
+    EXPECT_TRUE (tooLong.result.getErrorMessage().startsWith ("\"" + repeated ("z", 252) + "\" could not be saved: "))
+        << tooLong.result.getErrorMessage();
+    EXPECT_EQ (presets->getAllPresets(), before);
+    EXPECT_EQ (presets->presetsDirectory.getNumberOfChildFiles (juce::File::findFiles), (int) std::size (names) - 1);
+}
+
+// Every preset file is listed, whatever its name holds: shown as valid text
+// (a byte or unit that doesn't read is U+FFFD), loaded from its own file,
+// never looked up again by the name shown. Alike names stay apart. A listed
+// file that has gone by the time it is chosen is told.
+TEST_F (PresetStore, EveryPresetFileIsListedAsTextAndLoadsFromItsOwnFile)
+{
+    QrvTest::NamedFiles named;
+    struct Placed
+    {
+        QRV::Platform::NativePath file;
+        juce::String shown;
+        float value;
+    };
+    std::vector<Placed> placed;
+    const auto& rows = QrvTest::presetFileNames();
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        const auto value = (float) (i + 1) * 4.0f;
+        const auto text = presetText ("", param ("0", juce::String (value)));
+        std::string why;
+        const auto file = named.write (presets->presetsDirectory, rows[i].path,
+                                       juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()), why);
+        if (file.has_value())
+            placed.push_back ({ *file, rows[i].shown, value });
+        else
+            std::cout << "[ not here ] " << rows[i].description << ": " << why << std::endl;
+    }
+    ASSERT_FALSE (placed.empty());
+
+    const auto listed = presets->listPresets();
+    juce::StringArray shown, expected;
+    for (const auto& preset : listed)
+    {
+        shown.add (preset.name);
+        EXPECT_TRUE (QRV::Utf8Text::isValid (preset.name.toRawUTF8(), preset.name.getNumBytesAsUTF8())) << preset.name;
+    }
+    for (const auto& each : placed)
+        expected.add (each.shown);
+    Service::NaturalOrder::sort (expected);
+    EXPECT_EQ (shown, expected);
+    EXPECT_EQ (presets->getAllPresets(), expected);
+
+    std::vector<std::pair<juce::String, juce::String>> reports;
+    presets->onLoadError = [&] (const juce::String& title, const juce::String& message) {
+        reports.emplace_back (title, message);
+    };
+    for (const auto& each : placed)
+    {
+        SCOPED_TRACE (each.shown);
+        const auto it = std::find_if (listed.begin(), listed.end(),
+                                      [&] (const auto& preset) { return preset.file == each.file; });
+        ASSERT_NE (it, listed.end()) << "not listed";
+        EXPECT_EQ (it->name, each.shown);
+
+        setParameter ("0", 0.0f);
+        EXPECT_TRUE (presets->loadPreset (*it));
+        EXPECT_FLOAT_EQ (parameter ("0"), each.value);
+        EXPECT_EQ (presets->getCurrentPresetName(), each.shown);
+        EXPECT_TRUE (presets->getCurrentPresetFile() == each.file);
+        EXPECT_EQ (presets->indexOfCurrentPreset (listed), (int) (it - listed.begin()));
+    }
+    EXPECT_TRUE (reports.empty());
+
+    // Gone between the listing and the choice.
+    const auto& gone = listed.front();
+    ASSERT_TRUE (QRV::Platform::RegularFile::remove (gone.file));
+    const auto before = liveXml();
+    EXPECT_FALSE (presets->loadPreset (gone));
+    EXPECT_EQ (liveXml(), before);
+    ASSERT_EQ (reports.size(), 1u);
+    EXPECT_EQ (reports[0].first, "Preset could not be loaded");
+    EXPECT_EQ (reports[0].second,
+               gone.name.quoted() + " could not be loaded: its file is no longer in the presets folder.");
+}
+
 TEST_F (PresetStore, ListHoldsPresetFilesInNaturalOrder)
 {
     EXPECT_TRUE (presets->getAllPresets().isEmpty());
@@ -1460,6 +1583,79 @@ TEST_F (PresetStore, LeftoversOfInterruptedSavesAreNotListed)
     EXPECT_TRUE (young.existsAsFile()) << "may still be written by another instance";
     EXPECT_FALSE (old.exists());
     EXPECT_TRUE (presetFile ("Lead_temp3f9a1c.fxb").existsAsFile()) << "a file of the user's is never removed";
+}
+
+// The scan removes what cut-off preset saves left once it is an hour old,
+// and nothing else: not a file of another shape, nor a folder of that shape,
+// nor one too young, nor one whose name only reads so once a byte that
+// doesn't read is U+FFFD.
+TEST_F (PresetStore, ScanRemovesOnlyStaleTemporaryFilesOfPresetSaves)
+{
+    ASSERT_TRUE (presets->savePreset ("Lead").result.wasOk());
+    const auto longName = juce::String::repeatedString ("a", 251) + ".fxb";
+    const auto shortForm = QRV::Platform::WholeFile::temporaryFor (presetFile (longName)).getFileName();
+    ASSERT_TRUE (shortForm.contains ("~.fxb.")) << shortForm;
+
+    struct Row
+    {
+        const char* description;
+        juce::String path;
+        bool removed;
+    };
+    const Row rows[] {
+        { "this version's", ".Lead.fxb.00000000deadbeef.saving", true },
+        { "an earlier version's, fewer digits", ".Lead.fxb.1f2e3d4c.saving", true },
+        { "in a sub-folder", "Live/.Drums.fxb.5a6b.saving", true },
+        { "a long name's short form", shortForm, true },
+        { "a name with dots", ".Mix.v2.fxb.1.saving", true },
+        { "no name before the extension", "..fxb.1234.saving", false },
+        { "another file's", ".Lead.txt.1234.saving", false },
+        { "another spelling of the extension", ".Lead.FXB.1234.saving", false },
+        { "no digits", ".Lead.fxb.saving", false },
+        { "not hex", ".Lead.fxb.xyz.saving", false },
+        { "upper-case hex", ".Lead.fxb.1F2E.saving", false },
+        { "too many digits", ".Lead.fxb.12345678901234567.saving", false },
+        { "another suffix's spelling", ".Lead.fxb.1234.SAVING", false },
+        { "something after the suffix", ".Lead.fxb.1234.saving.bak", false },
+        { "not hidden", "Lead.fxb.1234.saving", false },
+        { "some other program's", ".notes.saving", false },
+        { "some other program's, with hex", ".notes.1234.saving", false },
+    };
+    const auto old = juce::Time::getCurrentTime() - juce::RelativeTime::hours (2);
+    for (const auto& row : rows)
+    {
+        // Written in place: JUCE's own write goes through a longer name.
+        const auto file = presetFile (row.path);
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (QrvTest::writeNativeFile (QRV::Platform::NativePath (file), juce::MemoryBlock ("<VELMOR", 7)));
+        ASSERT_TRUE (file.setLastModificationTime (old)) << row.path;
+    }
+    const auto young = presetFile (".Keys.fxb.0123456789abcdef.saving");
+    writeBytes (young, "<VELMOR");
+    const auto folder = presetFile (".Folder.fxb.1234.saving");
+    ASSERT_TRUE (folder.createDirectory());
+    writeBytes (folder.getChildFile ("Inside.fxb"), presetText ("", ""));
+    ASSERT_TRUE (QrvTest::setNativeModificationTime (QRV::Platform::NativePath (folder), old));
+
+    QrvTest::NamedFiles named;
+    std::string why;
+    const auto notText = named.write (presets->presetsDirectory,
+                                      { { ".Bad\xff.fxb.1f2e.saving", u".Bad\xD800.fxb.1f2e.saving" } },
+                                      juce::MemoryBlock ("<VELMOR", 7), why);
+    if (notText.has_value())
+        ASSERT_TRUE (QrvTest::setNativeModificationTime (*notText, old));
+    else
+        std::cout << "[ not here ] a name that isn't text: " << why << std::endl;
+
+    EXPECT_EQ (presets->getAllPresets(), juce::StringArray ({ ".Folder.fxb.1234.saving/Inside", "Lead" }));
+
+    for (const auto& row : rows)
+        EXPECT_EQ (presetFile (row.path).exists(), ! row.removed) << row.description << ": " << row.path;
+    EXPECT_TRUE (young.existsAsFile()) << "may still be written by another instance";
+    EXPECT_TRUE (folder.getChildFile ("Inside.fxb").existsAsFile());
+    if (notText.has_value())
+        EXPECT_TRUE (QRV::Platform::RegularFile::isRegularFile (*notText));
+    EXPECT_TRUE (presetFile ("Lead.fxb").existsAsFile());
 }
 
 // A save on a full disk fails with the system's reason, leaves the old

@@ -7,21 +7,21 @@
 
 namespace QRV::Platform
 {
-bool RegularFile::isRegularFile (const juce::File& file)
+bool RegularFile::isRegularFile (const NativePath& path)
 {
     struct stat info {};
-    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+    return ! path.isEmpty() && ::stat (path.getUnits().c_str(), &info) == 0 && S_ISREG (info.st_mode);
 }
 
-bool RegularFile::readAtMost (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& data)
+bool RegularFile::readAtMost (const NativePath& path, juce::int64 maxBytes, juce::MemoryBlock& data)
 {
     // Checked before opening, so a pipe is never opened; checked again on the
     // open descriptor, in case the entry was swapped in between. O_NONBLOCK
     // keeps even such a swapped-in pipe from blocking the open.
-    if (! isRegularFile (file))
+    if (! isRegularFile (path))
         return false;
 
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::open (path.getUnits().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return false;
 
@@ -45,5 +45,12 @@ bool RegularFile::readAtMost (const juce::File& file, juce::int64 maxBytes, juce
 
     ::close (fd);
     return ok && (juce::int64) data.getSize() <= maxBytes;
+}
+bool RegularFile::remove (const NativePath& path)
+{
+    struct stat info {};
+    if (path.isEmpty() || ::lstat (path.getUnits().c_str(), &info) != 0 || S_ISDIR (info.st_mode))
+        return false;
+    return ::unlink (path.getUnits().c_str()) == 0;
 }
 } // namespace QRV::Platform

@@ -1,5 +1,6 @@
 #include "platform/RegularFile.h"
 
+#include "platform/windows/WideUnits.h"
 #include "platform/windows/WindowsHeaders.h"
 
 namespace QRV::Platform
@@ -8,14 +9,17 @@ namespace
 {
     // An open handle to the file when it is a plain disk file (a link counts
     // by its target); INVALID_HANDLE_VALUE for folders, pipes and devices.
-    HANDLE openDiskFile (const juce::File& file)
+    HANDLE openDiskFile (const NativePath& native)
     {
-        const auto path = file.getFullPathName();
-        const auto attributes = ::GetFileAttributesW (path.toWideCharPointer());
+        if (native.isEmpty())
+            return INVALID_HANDLE_VALUE;
+
+        const auto path = WideUnits::wideOf (native.getUnits());
+        const auto attributes = ::GetFileAttributesW (path.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
             return INVALID_HANDLE_VALUE;
 
-        const auto handle = ::CreateFileW (path.toWideCharPointer(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        const auto handle = ::CreateFileW (path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE)
             return handle;
@@ -31,18 +35,18 @@ namespace
     }
 }
 
-bool RegularFile::isRegularFile (const juce::File& file)
+bool RegularFile::isRegularFile (const NativePath& path)
 {
-    const auto handle = openDiskFile (file);
+    const auto handle = openDiskFile (path);
     if (handle == INVALID_HANDLE_VALUE)
         return false;
     ::CloseHandle (handle);
     return true;
 }
 
-bool RegularFile::readAtMost (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& data)
+bool RegularFile::readAtMost (const NativePath& path, juce::int64 maxBytes, juce::MemoryBlock& data)
 {
-    const auto handle = openDiskFile (file);
+    const auto handle = openDiskFile (path);
     if (handle == INVALID_HANDLE_VALUE)
         return false;
 
@@ -64,5 +68,15 @@ bool RegularFile::readAtMost (const juce::File& file, juce::int64 maxBytes, juce
 
     ::CloseHandle (handle);
     return ok && (juce::int64) data.getSize() <= maxBytes;
+}
+bool RegularFile::remove (const NativePath& path)
+{
+    if (path.isEmpty())
+        return false;
+    const auto wide = WideUnits::wideOf (path.getUnits());
+    const auto attributes = ::GetFileAttributesW (wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return false;
+    return ::DeleteFileW (wide.c_str()) != 0;
 }
 } // namespace QRV::Platform
