@@ -821,17 +821,29 @@ TEST_F (WrappedEditorScale, ReopensAtTheStoredScale)
     }
 }
 
+// A stored scale that isn't a plain decimal number, or that no window could
+// have had, is damaged: the window opens at its default size. One just too
+// small gives the smallest window.
 TEST_F (WrappedEditorScale, DamagedScaleGivesAUsableWindow)
 {
-    for (const char* stored : { "-1", "0", "nan", "1e300", "0.01" })
+    const struct
+    {
+        const char* stored;
+        int width;
+    } cases[] = {
+        { "-1", 1678 },   { "0", 1678 },     { "nan", 1678 },  { "inf", 1678 },   { "1e300", 1678 },
+        { "1e30", 1678 }, { "12abc", 1678 }, { "0.5x", 1678 }, { "0x1p-1", 1678 }, { "8.5", 1678 },
+        { "", 1678 },     { "half", 1678 },  { "0.01", 419 },  { " 0.5 ", 839 },  { "5e-1", 839 },
+    };
+    for (const auto& c : cases)
     {
         {
             EditorSettings settings;
-            settings.getSettings().setValue ("scaleFactor", stored);
+            settings.getSettings().setValue ("scaleFactor", c.stored);
         }
         openEditor();
-        EXPECT_GE (editor->getWidth(), WrappedVLMEditor::minimumWidth) << stored;
-        EXPECT_LE (editor->getWidth(), 8 * 1678) << stored;
+        EXPECT_EQ (editor->getWidth(), c.width) << '"' << c.stored << '"';
+        EXPECT_NEAR (editor->getHeight(), c.width * 527.0 / 1678, 1.0) << '"' << c.stored << '"';
         editor.reset();
     }
 }
