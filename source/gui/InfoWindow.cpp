@@ -3,12 +3,19 @@
 #include "gui/InfoWindowContent.h"
 
 InfoWindow::InfoWindow (const juce::String& title, const juce::String& message, const juce::String& okText,
-                        const juce::String& abortText, std::function<void (bool)> callback)
+                        const juce::String& abortText, std::function<void (bool)> callback, bool showNow)
     : juce::DocumentWindow (title, juce::Colour (backgroundColour), juce::DocumentWindow::closeButton, true),
       answerCallback (std::move (callback))
 {
     setContentOwned (new InfoWindowContent (message, okText, abortText, [this] (bool ok) { deliver (ok); }), false);
     setUsingNativeTitleBar (true);
+    centreWithSize (340, 200);
+    if (showNow)
+        show();
+}
+
+void InfoWindow::show()
+{
     centreWithSize (340, 200);
     setAlwaysOnTop (true);
     setVisible (true);

@@ -31,4 +31,9 @@ int countViewableWindowsTitled (const juce::String& title);
 
 // Moves the pointer to a point of the screen, as the user's mouse would.
 void movePointerTo (juce::Point<int> screenPosition);
+
+// Types the keys on the keyboard, one after another, as the user would:
+// they go where the window system sends them. Digits, letters, "." and
+// "\n" for the return key.
+void typeKeys (const juce::String& keys);
 } // namespace QrvTest

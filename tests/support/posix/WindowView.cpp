@@ -3,6 +3,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <memory>
 
@@ -138,5 +140,28 @@ void movePointerTo (juce::Point<int> screenPosition)
         return;
     XWarpPointer (display, None, DefaultRootWindow (display), 0, 0, 0, 0, screenPosition.x, screenPosition.y);
     XSync (display, False);
+}
+
+void typeKeys (const juce::String& keys)
+{
+    auto* display = connection();
+    if (display == nullptr)
+        return;
+    for (auto character : keys)
+    {
+        KeySym symbol = NoSymbol;
+        if (character == '\n')
+            symbol = XK_Return;
+        else if (character == '.')
+            symbol = XK_period;
+        else
+            symbol = XStringToKeysym (juce::String::charToString (character).toRawUTF8());
+        const auto code = XKeysymToKeycode (display, symbol);
+        if (code == 0)
+            continue;
+        XTestFakeKeyEvent (display, code, True, CurrentTime);
+        XTestFakeKeyEvent (display, code, False, CurrentTime);
+        XSync (display, False);
+    }
 }
 } // namespace QrvTest

@@ -76,4 +76,24 @@ std::vector<WindowView> viewableWindowsOfThisProcess()
 }
 
 void movePointerTo (juce::Point<int> screenPosition) { ::SetCursorPos (screenPosition.x, screenPosition.y); }
+
+void typeKeys (const juce::String& keys)
+{
+    for (auto character : keys)
+    {
+        WORD key = 0;
+        if (character == '\n')
+            key = VK_RETURN;
+        else if (character == '.')
+            key = VK_OEM_PERIOD;
+        else
+            key = (WORD) juce::CharacterFunctions::toUpperCase (character); // digits and letters are their own codes
+        INPUT input[2] {};
+        input[0].type = INPUT_KEYBOARD;
+        input[0].ki.wVk = key;
+        input[1] = input[0];
+        input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+        ::SendInput (2, input, sizeof (INPUT));
+    }
+}
 } // namespace QrvTest
