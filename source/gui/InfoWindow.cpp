@@ -4,7 +4,7 @@
 
 InfoWindow::InfoWindow (const juce::String& title, const juce::String& message, const juce::String& okText,
                         const juce::String& abortText, std::function<void (bool)> callback, bool showNow)
-    : juce::DocumentWindow (title, juce::Colour (backgroundColour), juce::DocumentWindow::closeButton, true),
+    : juce::DocumentWindow (title, juce::Colour (backgroundColour), juce::DocumentWindow::closeButton, showNow),
       answerCallback (std::move (callback))
 {
     setContentOwned (new InfoWindowContent (message, okText, abortText, [this] (bool ok) { deliver (ok); }), false);
@@ -14,8 +14,12 @@ InfoWindow::InfoWindow (const juce::String& title, const juce::String& message, 
         show();
 }
 
+// One made hidden is not on the desktop until now: a window of the window
+// system's, even one never shown, may be mapped by it.
 void InfoWindow::show()
 {
+    if (! isOnDesktop())
+        addToDesktop();
     centreWithSize (340, 200);
     setAlwaysOnTop (true);
     setVisible (true);
