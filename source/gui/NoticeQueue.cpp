@@ -18,7 +18,8 @@ NoticeQueue::~NoticeQueue()
 void NoticeQueue::add (const Service::SettingsFileCheck::Notice& notice)
 {
     Window window;
-    window.open = [notice]() -> juce::Component* { return new InfoWindow (notice.title, notice.message, "OK", {}, {}); };
+    window.open = [notice]() -> juce::Component*
+    { return new InfoWindow (notice.title, notice.message, "OK", {}, {}); };
     add (std::move (window));
 }
 
@@ -58,14 +59,16 @@ void NoticeQueue::addMadeWindow (InfoWindow* made)
 {
     const juce::Component::SafePointer<InfoWindow> safe (made);
     Window window;
-    window.open = [safe]() -> juce::Component* {
+    window.open = [safe]() -> juce::Component*
+    {
         if (safe != nullptr)
             safe->show();
         return safe.getComponent();
     };
     window.owner = made;
     window.closesWithQueue = false;
-    window.dropped = [safe] {
+    window.dropped = [safe]
+    {
         if (safe != nullptr)
             safe->show();
     };
@@ -95,7 +98,8 @@ void NoticeQueue::showNext()
 {
     while (open == nullptr)
     {
-        auto next = std::find_if (waiting.begin(), waiting.end(), [this] (const Window& w) { return ! held || w.asked; });
+        auto next =
+            std::find_if (waiting.begin(), waiting.end(), [this] (const Window& w) { return ! held || w.asked; });
         if (next == waiting.end())
             return;
         auto window = std::move (*next);
@@ -148,11 +152,13 @@ void NoticeQueue::closed()
     if (nextPosted)
         return;
     nextPosted = true;
-    juce::MessageManager::callAsync ([weakThis = juce::WeakReference<NoticeQueue> (this)] {
-        if (weakThis == nullptr)
-            return;
-        weakThis->nextPosted = false;
-        if (weakThis->open == nullptr)
-            weakThis->showNext();
-    });
+    juce::MessageManager::callAsync (
+        [weakThis = juce::WeakReference<NoticeQueue> (this)]
+        {
+            if (weakThis == nullptr)
+                return;
+            weakThis->nextPosted = false;
+            if (weakThis->open == nullptr)
+                weakThis->showNext();
+        });
 }
