@@ -1136,8 +1136,8 @@ TEST_P (VLMEditorWindowPairs, TheSecondOpensWhenTheFirstIsClosed)
     auto onScreen = [] (const char* title) { return QrvTest::countViewableWindowsTitled (title); };
 
     // Under wine a window is gone only after the display's wait for a
-    // window manager (2 s with none).
-    constexpr int turnMs = 10000;
+    // window manager (2 s with none, for each of its windows).
+    constexpr int turnMs = 30000;
     openWindow (pair.first);
     ASSERT_TRUE (QrvTest::pumpUntil ([&] { return onScreen (pair.first.title) == 1; }, turnMs));
     openWindow (pair.second);
@@ -1154,7 +1154,9 @@ TEST_P (VLMEditorWindowPairs, TheSecondOpensWhenTheFirstIsClosed)
             return panel().notices.getOpen() != nullptr && panel().notices.getOpen()->getName() == pair.second.title
                    && onScreen (pair.second.title) == 1;
         },
-        turnMs));
+        turnMs))
+        << "open: " << (panel().notices.getOpen() != nullptr ? panel().notices.getOpen()->getName() : "none")
+        << ", waiting: " << panel().notices.getNumWaiting() << ", on screen: " << onScreen (pair.second.title);
     if (juce::String (pair.first.title) != pair.second.title)
         EXPECT_TRUE (QrvTest::pumpUntil ([&] { return onScreen (pair.first.title) == 0; }, turnMs));
     EXPECT_EQ (panel().notices.getNumWaiting(), 0);
@@ -1202,15 +1204,47 @@ TEST_F (VLMEditorOnScreen, AddressDialogTakesTheKeysTypedAndReturnConnects)
     ASSERT_TRUE (QrvTest::pumpUntil ([&] { return field->hasKeyboardFocus (false); }, 5000));
     EXPECT_EQ (field->getHighlightedText(), "10.0.0.2");
 
-    QrvTest::typeKeys ("127.0.0.1");
-    ASSERT_TRUE (QrvTest::pumpUntil ([&] { return dialog == nullptr || field->getText() == "127.0.0.1"; }, 5000));
+    // Other test programs share the display, and a window of theirs that
+    // opens takes the window system's focus (and, given back, the field
+    // selects all its text again): each key is typed while the dialog has
+    // the keys, and a key that went elsewhere, or replaced the text, is
+    // typed again from where the text was.
+    auto dialogHasTheKeys = [&] {
+        if (! QrvTest::pumpUntil ([&] { return QrvTest::hasInputFocus (*dialog); }, 1000))
+            dialog->toFront (true);
+        return QrvTest::pumpUntil ([&] { return QrvTest::hasInputFocus (*dialog); }, 5000);
+    };
+    const juce::String typed ("127.0.0.1");
+    for (int i = 0; i < typed.length(); ++i)
+    {
+        const auto before = i == 0 ? juce::String ("10.0.0.2") : typed.substring (0, i);
+        const auto expected = typed.substring (0, i + 1);
+        for (int attempt = 0; attempt < 3 && field->getText() != expected; ++attempt)
+        {
+            ASSERT_TRUE (dialogHasTheKeys());
+            if (attempt > 0)
+                field->setText (before, false);
+            if (i > 0)
+                field->moveCaretToEnd();
+            else if (attempt > 0)
+                field->selectAll();
+            QrvTest::typeKeys (typed.substring (i, i + 1));
+            QrvTest::pumpUntil ([&] { return field->getText() == expected; }, 2000);
+        }
+        ASSERT_EQ (field->getText(), expected);
+    }
     ASSERT_NE (dialog.getComponent(), nullptr);
-    EXPECT_EQ (field->getText(), "127.0.0.1");
+    ASSERT_TRUE (dialogHasTheKeys());
 
-    QrvTest::typeKeys ("\n");
-    ASSERT_TRUE (QrvTest::pumpUntil ([&] { return processor.getConnectedIp() == "127.0.0.1"; }, 10000));
-    EXPECT_EQ (state()[QRV::DEVICE_IP].toString(), "127.0.0.1");
+    // Held a moment, as a finger does: the dialog's Return is a shortcut,
+    // seen while the key is down.
+    QrvTest::pressKey ('\n', true);
+    QrvTest::pumpMessages (200);
+    QrvTest::pressKey ('\n', false);
     EXPECT_TRUE (QrvTest::pumpUntil ([&] { return dialog == nullptr; }, 3000));
+    ASSERT_TRUE (QrvTest::pumpUntil ([&] { return processor.getConnectedIp() == "127.0.0.1"; }, 10000))
+        << "message: " << (panel().infoWindow != nullptr ? panel().infoWindow->getName() : "none");
+    EXPECT_EQ (state()[QRV::DEVICE_IP].toString(), "127.0.0.1");
     EXPECT_EQ (panel().infoWindow.getComponent(), nullptr);
 }
 

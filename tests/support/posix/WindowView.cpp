@@ -142,26 +142,43 @@ void movePointerTo (juce::Point<int> screenPosition)
     XSync (display, False);
 }
 
-void typeKeys (const juce::String& keys)
+bool hasInputFocus (const juce::Component& window)
+{
+    auto* display = connection();
+    auto* peer = window.getPeer();
+    if (display == nullptr || peer == nullptr)
+        return false;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus (display, &focus, &revert);
+    return focus == (Window) reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle());
+}
+
+void pressKey (juce::juce_wchar key, bool down)
 {
     auto* display = connection();
     if (display == nullptr)
         return;
-    for (auto character : keys)
+    KeySym symbol = NoSymbol;
+    if (key == '\n')
+        symbol = XK_Return;
+    else if (key == '.')
+        symbol = XK_period;
+    else
+        symbol = XStringToKeysym (juce::String::charToString (key).toRawUTF8());
+    const auto code = XKeysymToKeycode (display, symbol);
+    if (code == 0)
+        return;
+    XTestFakeKeyEvent (display, code, down ? True : False, CurrentTime);
+    XSync (display, False);
+}
+
+void typeKeys (const juce::String& keys)
+{
+    for (auto key : keys)
     {
-        KeySym symbol = NoSymbol;
-        if (character == '\n')
-            symbol = XK_Return;
-        else if (character == '.')
-            symbol = XK_period;
-        else
-            symbol = XStringToKeysym (juce::String::charToString (character).toRawUTF8());
-        const auto code = XKeysymToKeycode (display, symbol);
-        if (code == 0)
-            continue;
-        XTestFakeKeyEvent (display, code, True, CurrentTime);
-        XTestFakeKeyEvent (display, code, False, CurrentTime);
-        XSync (display, False);
+        pressKey (key, true);
+        pressKey (key, false);
     }
 }
 } // namespace QrvTest

@@ -77,23 +77,34 @@ std::vector<WindowView> viewableWindowsOfThisProcess()
 
 void movePointerTo (juce::Point<int> screenPosition) { ::SetCursorPos (screenPosition.x, screenPosition.y); }
 
+bool hasInputFocus (const juce::Component& window)
+{
+    auto* peer = window.getPeer();
+    return peer != nullptr && ::GetForegroundWindow() == static_cast<HWND> (peer->getNativeHandle());
+}
+
+void pressKey (juce::juce_wchar key, bool down)
+{
+    WORD code = 0;
+    if (key == '\n')
+        code = VK_RETURN;
+    else if (key == '.')
+        code = VK_OEM_PERIOD;
+    else
+        code = (WORD) juce::CharacterFunctions::toUpperCase (key); // digits and letters are their own codes
+    INPUT input {};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = code;
+    input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+    ::SendInput (1, &input, sizeof (INPUT));
+}
+
 void typeKeys (const juce::String& keys)
 {
-    for (auto character : keys)
+    for (auto key : keys)
     {
-        WORD key = 0;
-        if (character == '\n')
-            key = VK_RETURN;
-        else if (character == '.')
-            key = VK_OEM_PERIOD;
-        else
-            key = (WORD) juce::CharacterFunctions::toUpperCase (character); // digits and letters are their own codes
-        INPUT input[2] {};
-        input[0].type = INPUT_KEYBOARD;
-        input[0].ki.wVk = key;
-        input[1] = input[0];
-        input[1].ki.dwFlags = KEYEVENTF_KEYUP;
-        ::SendInput (2, input, sizeof (INPUT));
+        pressKey (key, true);
+        pressKey (key, false);
     }
 }
 } // namespace QrvTest
