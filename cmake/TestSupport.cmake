@@ -26,7 +26,7 @@ target_include_directories(qrv_test_support PUBLIC "${QRV_TEST_DIR}" "${PROJECT_
 if(WIN32)
     target_link_libraries(qrv_test_support PUBLIC gtest advapi32 shell32 user32 ws2_32)
 else()
-    target_link_libraries(qrv_test_support PUBLIC GTest::gtest X11::X11)
+    target_link_libraries(qrv_test_support PUBLIC GTest::gtest X11::X11 X11::Xtst)
 endif()
 
 # The CLAP test host (free of JUCE): the sources of tests/clap that are not

@@ -82,7 +82,7 @@ set(QRV_WINDOWS_EXCLUDED_service
 # into; JUCE's Windows side names a typeface made from font data by its full
 # name (family and weight), so the three weights don't share one name.
 set(QRV_WINDOWS_EXCLUDED_gui
-    "PresetPanelFolder.OpensTheFolderWithXdgOpenWhateverItsName:Links.EachOpensThroughXdgOpenAndLeavesNoChild:Links.UnitPageOnlyForAWellFormedAddress:Openers/LinksNothingOpens.*:Things/VLMEditorKeepsWhatIsOpen.WhenTheUnitIsReleased/SaveDialog:Fonts.ThreeWeightsOfOneFamilyAtHeight14")
+    "PresetPanelFolder.OpensTheFolderWithXdgOpenWhateverItsName:Links.EachOpensThroughXdgOpenAndLeavesNoChild:Links.NoticeWaitsForTheConnectionLostOneToClose:Links.UnitPageOnlyForAWellFormedAddress:Openers/LinksNothingOpens.*:Things/VLMEditorKeepsWhatIsOpen.WhenTheUnitIsReleased/SaveDialog:Fonts.ThreeWeightsOfOneFamilyAtHeight14")
 # link: under wine a UDP test peer bound to 127.0.0.2 sends from 127.0.0.1
 # (seen with wine 8), so the cases of a second sender's address can't be
 # played there.

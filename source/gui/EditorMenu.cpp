@@ -18,7 +18,10 @@ const juce::String identifyWarning (
     "affects the live audio path.");
 } // namespace
 
-EditorMenu::EditorMenu (VLMEditor& owner) : editor (owner) {}
+EditorMenu::EditorMenu (VLMEditor& owner) : editor (owner)
+{
+    links.showNoticesIn (editor.notices);
+}
 
 EditorMenu::~EditorMenu() = default;
 
@@ -73,7 +76,7 @@ void EditorMenu::handleResult (int itemId)
     switch (itemId)
     {
         case showIpItem:
-            editor.showInfoWindow ("IP Address", editor.apvts.state[QRV::DEVICE_IP].toString());
+            editor.showInfoWindow ("IP Address", editor.apvts.state[QRV::DEVICE_IP].toString(), true);
             return;
         case websiteItem:
             // Nothing without an address; only a plain dotted IPv4 address is opened.
@@ -112,37 +115,75 @@ void EditorMenu::handleResult (int itemId)
 }
 
 //==============================================================================
+// Shown again, an open settings window comes to the front; one that waits
+// for its turn waits once.
 void EditorMenu::openSettingsWindow()
+{
+    auto* settingsWindow = editor.settingsWindow.get();
+    if (settingsWindow == nullptr || (! settingsWindow->isVisible() && editor.notices.has (settingsWindow)))
+        return;
+    if (settingsWindow->isVisible())
+    {
+        showSettingsWindow();
+        return;
+    }
+
+    NoticeQueue::Window window;
+    window.owner = settingsWindow;
+    window.asked = true;
+    window.closesWithQueue = false; // the editor's own: only hidden when closed
+    window.open = [this]() -> juce::Component* { return showSettingsWindow(); };
+    editor.notices.add (std::move (window));
+}
+
+juce::Component* EditorMenu::showSettingsWindow()
 {
     auto& settingsWindow = editor.settingsWindow;
     if (settingsWindow == nullptr)
-        return;
+        return nullptr;
     if (! settingsWindow->isVisible())
         settingsWindow->centreAroundComponent (&editor, 400, 300);
     settingsWindow->setAlwaysOnTop (true);
     settingsWindow->setVisible (true);
     settingsWindow->toFront (true);
+    return settingsWindow.get();
 }
 
 void EditorMenu::openAboutBox()
 {
-    if (aboutWindow != nullptr)
+    if (aboutWindow != nullptr || editor.notices.has (&aboutWindow))
         return;
-    aboutWindow = new AboutUs ("About Us", juce::Colour (InfoWindow::backgroundColour),
-                               editor.apvts.state[QRV::SERIAL].toString(), VLMEditor::versionText(), "Device Serial: ");
-    aboutWindow->setAlwaysOnTop (true);
-    aboutWindow->toFront (true);
+
+    NoticeQueue::Window window;
+    window.owner = &aboutWindow;
+    window.asked = true;
+    window.open = [this]() -> juce::Component* {
+        aboutWindow = new AboutUs ("About Us", juce::Colour (InfoWindow::backgroundColour),
+                                   editor.apvts.state[QRV::SERIAL].toString(), VLMEditor::versionText(),
+                                   "Device Serial: ");
+        aboutWindow->setAlwaysOnTop (true);
+        aboutWindow->toFront (true);
+        return aboutWindow.getComponent();
+    };
+    editor.notices.add (std::move (window));
 }
 
+// Asked twice, the question comes twice, one after the other.
 void EditorMenu::askToIdentify()
 {
-    // Not one at a time: the question may be open more than once.
-    identifyQuestions.removeAllInstancesOf (nullptr);
-    identifyQuestions.add (new InfoWindow ("Identify Device", identifyWarning, "OK", "Abort",
-                                           [safe = juce::Component::SafePointer<VLMEditor> (&editor)] (bool ok) {
-                                               if (ok && safe != nullptr)
-                                                   safe->processor.identifyDevice();
-                                           }));
+    NoticeQueue::Window window;
+    window.asked = true;
+    window.open = [this]() -> juce::Component* {
+        identifyQuestions.removeAllInstancesOf (nullptr);
+        auto* question = new InfoWindow ("Identify Device", identifyWarning, "OK", "Abort",
+                                         [safe = juce::Component::SafePointer<VLMEditor> (&editor)] (bool ok) {
+                                             if (ok && safe != nullptr)
+                                                 safe->processor.identifyDevice();
+                                         });
+        identifyQuestions.add (question);
+        return question;
+    };
+    editor.notices.add (std::move (window));
 }
 
 void EditorMenu::switchStyle()
@@ -169,14 +210,34 @@ void EditorMenu::chooseDevice (int index)
     connectTo (address);
 }
 
+// A newer dialog takes the place of one still open or waiting.
 void EditorMenu::openAddressDialog()
 {
-    delete addressDialog.getComponent();
+    NoticeQueue::Window window;
+    window.owner = &addressDialog;
+    window.asked = true;
+    window.open = [this]() -> juce::Component* { return showAddressDialog(); };
+    editor.notices.replace (std::move (window));
+}
+
+juce::Component* EditorMenu::showAddressDialog()
+{
     auto* dialog = new juce::AlertWindow ("Set IP Address", {}, juce::MessageBoxIconType::NoIcon, nullptr);
     addressDialog = dialog;
     dialog->addTextEditor ("text", editor.deviceIpValue.toString(), "Enter value");
     dialog->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
     dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    // The field is where the keys go, its text selected so that typing
+    // replaces it: JUCE's dialog would give the focus to its first button,
+    // where typing goes nowhere and Return keeps the old address. The
+    // buttons come after it in the focus order; the window's focus, when
+    // the window system gives it later, goes to the field as well.
+    auto* field = dialog->getTextEditor ("text");
+    field->setExplicitFocusOrder (1);
+    for (auto* child : dialog->getChildren())
+        if (dynamic_cast<juce::Button*> (child) != nullptr)
+            child->setExplicitFocusOrder (2);
 
     dialog->enterModalState (
         true,
@@ -188,6 +249,9 @@ void EditorMenu::openAddressDialog()
                 safe->applyManualIp (safeDialog->getTextEditorContents ("text"));
             }),
         true);
+    field->grabKeyboardFocus();
+    field->selectAll();
+    return dialog;
 }
 
 bool EditorMenu::isCandidateAddress (const juce::String& text)
@@ -204,14 +268,15 @@ void EditorMenu::applyManualIp (const juce::String& text)
         return;
     }
     if (text != current)
-        editor.showInfoWindow ("Invalid IP", "The entered IP address is not valid. Please try again.");
+        editor.showInfoWindow ("Invalid IP", "The entered IP address is not valid. Please try again.", true);
 }
 
 void EditorMenu::connectTo (const juce::String& address)
 {
     editor.connectWithRetries (address, [&owner = editor, address] (bool connected) {
         if (! connected)
-            owner.showInfoWindow ("No device", "No device responded at " + address + ".\nStaying on the current device.");
+            owner.showInfoWindow ("No device", "No device responded at " + address + ".\nStaying on the current device.",
+                                  true);
         owner.configurePresetPanel();
     });
 }

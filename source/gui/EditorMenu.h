@@ -8,6 +8,7 @@
 
 class AboutUs;
 class InfoWindow;
+class NoticeQueue;
 class VLMEditor;
 
 // The editor's one menu, opened by the hamburger button, and its actions:
@@ -65,6 +66,8 @@ private:
     void switchStyle();
     void openAddressDialog();
     void openSettingsWindow();
+    juce::Component* showSettingsWindow();
+    juce::Component* showAddressDialog();
     void openAboutBox();
     void askToIdentify();
     void connectTo (const juce::String& address);

@@ -3,12 +3,23 @@
 #include "gui/InfoWindowContent.h"
 
 InfoWindow::InfoWindow (const juce::String& title, const juce::String& message, const juce::String& okText,
-                        const juce::String& abortText, std::function<void (bool)> callback)
-    : juce::DocumentWindow (title, juce::Colour (backgroundColour), juce::DocumentWindow::closeButton, true),
+                        const juce::String& abortText, std::function<void (bool)> callback, bool showNow)
+    : juce::DocumentWindow (title, juce::Colour (backgroundColour), juce::DocumentWindow::closeButton, showNow),
       answerCallback (std::move (callback))
 {
     setContentOwned (new InfoWindowContent (message, okText, abortText, [this] (bool ok) { deliver (ok); }), false);
     setUsingNativeTitleBar (true);
+    centreWithSize (340, 200);
+    if (showNow)
+        show();
+}
+
+// One made hidden is not on the desktop until now: a window of the window
+// system's, even one never shown, may be mapped by it.
+void InfoWindow::show()
+{
+    if (! isOnDesktop())
+        addToDesktop();
     centreWithSize (340, 200);
     setAlwaysOnTop (true);
     setVisible (true);

@@ -5,13 +5,17 @@
 #include <functional>
 
 // A small message box with an OK button, an optional abort button and an
-// answer callback. It shows itself on construction, answers at most once and
-// deletes itself when answered or closed; keep a SafePointer to follow it.
+// answer callback. It shows itself on construction (or, made hidden, when
+// `show` is called), answers at most once and deletes itself when answered
+// or closed; keep a SafePointer to follow it.
 class InfoWindow : public juce::DocumentWindow
 {
 public:
     InfoWindow (const juce::String& title, const juce::String& message, const juce::String& okText,
-                const juce::String& abortText, std::function<void (bool)> answerCallback);
+                const juce::String& abortText, std::function<void (bool)> answerCallback, bool showNow = true);
+
+    // Centres the window on the screen, on top, and brings it to the front.
+    void show();
 
     void closeButtonPressed() override;
 

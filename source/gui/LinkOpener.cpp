@@ -106,12 +106,29 @@ void LinkOpener::timerCallback()
         showFailure (item.target, item.folder);
 }
 
-// One notice at a time: a newer one replaces what is open.
+// One notice at a time: a newer one replaces what is open or waiting.
 void LinkOpener::showFailure (const juce::String& target, bool folder)
 {
-    closeNotice();
-    notice = new InfoWindow (folder ? folderFailedTitle : webPageFailedTitle,
-                             folder ? folderFailedText : webPageFailedText, "OK", {}, {});
-    notice->showSelectableText (target);
+    auto open = [weakThis = juce::WeakReference<LinkOpener> (this), target, folder]() -> juce::Component* {
+        if (weakThis == nullptr)
+            return nullptr;
+        auto* shown = new InfoWindow (folder ? folderFailedTitle : webPageFailedTitle,
+                                      folder ? folderFailedText : webPageFailedText, "OK", {}, {});
+        shown->showSelectableText (target);
+        weakThis->notice = shown;
+        return shown;
+    };
+
+    if (notices == nullptr)
+    {
+        closeNotice();
+        open();
+        return;
+    }
+    NoticeQueue::Window window;
+    window.owner = this;
+    window.asked = true; // the answer to the user's click
+    window.open = std::move (open);
+    notices->replace (std::move (window));
 }
 } // namespace Gui

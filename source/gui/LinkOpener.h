@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/InfoWindow.h"
+#include "gui/NoticeQueue.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -40,10 +41,14 @@ public:
 
     static bool isWebAddress (const juce::String& address);
 
+    // The notices wait their turn in the editor's queue from now on (else
+    // they open at once). The queue must outlive this object's notices.
+    void showNoticesIn (NoticeQueue& queue) noexcept { notices = &queue; }
+
     // True while an opener has not yet said how it went.
     bool isBusy() const noexcept { return ! pending.empty(); }
 
-    // The open notice, or nullptr.
+    // The open notice, or nullptr (also while it waits its turn).
     InfoWindow* getNotice() const noexcept { return notice.getComponent(); }
     void closeNotice();
 
@@ -64,7 +69,9 @@ private:
 
     std::vector<Pending> pending;
     juce::Component::SafePointer<InfoWindow> notice;
+    NoticeQueue* notices = nullptr;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (LinkOpener)
     JUCE_DECLARE_NON_COPYABLE (LinkOpener)
 };
 } // namespace Gui

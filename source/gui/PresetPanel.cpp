@@ -285,11 +285,27 @@ void PresetPanel::deleteCurrentPreset()
     refreshPresetList();
 }
 
-// One notice at a time: a newer one replaces what is open.
+// One notice at a time: a newer one replaces what is open or waiting.
 void PresetPanel::showNotice (const juce::String& title, const juce::String& message)
 {
-    delete notice.getComponent();
-    notice = new InfoWindow (title, message, "OK", {}, {});
+    auto open = [safeThis = juce::Component::SafePointer<PresetPanel> (this), title, message]() -> juce::Component* {
+        auto* shown = new InfoWindow (title, message, "OK", {}, {});
+        if (safeThis != nullptr)
+            safeThis->notice = shown;
+        return shown;
+    };
+
+    if (notices == nullptr)
+    {
+        delete notice.getComponent();
+        open();
+        return;
+    }
+    NoticeQueue::Window window;
+    window.owner = this;
+    window.asked = true; // the answer to the user's save or load
+    window.open = std::move (open);
+    notices->replace (std::move (window));
 }
 
 //==============================================================================

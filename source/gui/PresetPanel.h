@@ -63,6 +63,14 @@ public:
     // Opens the presets folder; says so when nothing could.
     const LinkOpener& getFolderOpener() const noexcept { return folderOpener; }
 
+    // The notices, the folder's too, wait their turn in the editor's queue
+    // from now on (else they open at once).
+    void showNoticesIn (NoticeQueue& queue) noexcept
+    {
+        notices = &queue;
+        folderOpener.showNoticesIn (queue);
+    }
+
     // The open notice (a load or save that went wrong), or nullptr.
     InfoWindow* getNotice() const noexcept { return notice.getComponent(); }
 
@@ -93,6 +101,7 @@ private:
     std::unique_ptr<juce::FileChooser> fileChooser;
     bool saveDialogOpen = false;
     juce::Component::SafePointer<InfoWindow> notice;
+    NoticeQueue* notices = nullptr;
     LinkOpener folderOpener;
 
     // The preset the arrows step from after a load that failed: the box

@@ -541,6 +541,7 @@ void VLMEditor::configurePresetPanel()
     if (presetPanel != nullptr)
         removeChildComponent (presetPanel.get());
     presetPanel = std::make_unique<Gui::PresetPanel> (processor.getPresetManager());
+    presetPanel->showNoticesIn (notices);
     addAndMakeVisible (*presetPanel);
 
     presetPanel->leftInset = sideStripWidth;
@@ -556,9 +557,16 @@ void VLMEditor::connectWithRetries (const juce::String& address, std::function<v
     connectRetry.start (address, std::move (done));
 }
 
-void VLMEditor::showInfoWindow (const juce::String& title, const juce::String& text)
+void VLMEditor::showInfoWindow (const juce::String& title, const juce::String& text, bool asked)
 {
-    if (infoWindow != nullptr)
+    if (infoWindow != nullptr || notices.has (&infoWindow))
         return;
-    infoWindow = new InfoWindow (title, text, "OK", {}, {});
+    NoticeQueue::Window window;
+    window.owner = &infoWindow;
+    window.asked = asked;
+    window.open = [this, title, text]() -> juce::Component* {
+        infoWindow = new InfoWindow (title, text, "OK", {}, {});
+        return infoWindow.getComponent();
+    };
+    notices.add (std::move (window));
 }

@@ -7,6 +7,7 @@
 #include "gui/EditorMenu.h"
 #include "gui/InfoWindow.h"
 #include "gui/LookAndFeelSlider.h"
+#include "gui/NoticeQueue.h"
 #include "gui/PresetPanel.h"
 #include "gui/SettingsWindow.h"
 #include "gui/SliderWithOverrideLED.h"
@@ -59,7 +60,10 @@ public:
     void handleMenuResult (int itemId) { menu.handleResult (itemId); }
     void applyManualIp (const juce::String& text) { menu.applyManualIp (text); }
     void configurePresetPanel();
-    void showInfoWindow (const juce::String& title, const juce::String& text);
+    // A message in its turn among the editor's windows, unless the one this
+    // opened is still open or waiting. One the user asked for just now
+    // (`asked`) doesn't wait for the editor's start to settle.
+    void showInfoWindow (const juce::String& title, const juce::String& text, bool asked = false);
     void connectWithRetries (const juce::String& address, std::function<void (bool connected)> done);
     bool isGreenStyle() const;
     // Shows the style's background: both copies in dual mono, channel two's
@@ -122,6 +126,9 @@ public:
     std::unique_ptr<StatusStrip> stripLeft;
     std::unique_ptr<StatusStrip> stripRight;
     std::unique_ptr<juce::ParameterAttachment> modeAttachment;
+
+    // Every window the editor opens beside itself waits its turn here.
+    NoticeQueue notices;
 
     // Connecting to an address the user chose, with retries.
     QRV::ConnectRetry connectRetry;

@@ -1,10 +1,11 @@
 #include "gui/WrappedVLMEditor.h"
 
 #include "base/Identifiers.h"
+#include "base/NumberText.h"
 #include "gui/DisplayArea.h"
 #include "processor/PluginProcessor.h"
 
-#include <cmath>
+#include <optional>
 
 namespace
 {
@@ -17,14 +18,16 @@ float scaleOfWidth (int width)
 }
 
 // A damaged or edited file must not give a window that is unusable or too
-// large to create.
-double usableScale (double scale)
+// large to create: a value that isn't a plain decimal number, or that no
+// window of ours could have had, opens the default size. A value just under
+// the smallest window (single precision) is that window.
+double usableScale (std::optional<double> stored)
 {
-    if (! std::isfinite (scale) || scale <= 0.0)
-        return 1.0;
     constexpr double largest = 8.0;
+    if (! stored.has_value() || *stored <= 0.0 || *stored > largest)
+        return 1.0;
     const double smallest = (double) WrappedVLMEditor::minimumWidth / WrappedVLMEditor::designWidth;
-    return juce::jlimit (smallest, largest, scale);
+    return juce::jmax (smallest, *stored);
 }
 } // namespace
 
@@ -199,7 +202,8 @@ void WrappedVLMEditor::restoreStartSize()
 
 double WrappedVLMEditor::storedScale()
 {
-    return usableScale (appProperties.getSettings().getDoubleValue (scaleFactorKey, 1.0));
+    // Absent (no file yet) reads as empty: the default too.
+    return usableScale (QRV::NumberText::finite (appProperties.getSettings().getValue (scaleFactorKey)));
 }
 
 void WrappedVLMEditor::constrainAspect()

@@ -85,7 +85,8 @@ private:
     EditorSettings appProperties;
     std::atomic<bool> dualMono { false };
     juce::Array<Service::SettingsFileCheck::Notice> fileNotices;
-    NoticeQueue notices;
+    // The panel's queue: every window the editor opens waits its turn there.
+    NoticeQueue& notices { editor.notices };
     // The width a fit cut the window to, while the window keeps it; 0 when
     // the window has the scale the settings hold, or one the user chose.
     int widthCutToFit = 0;

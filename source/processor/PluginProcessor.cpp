@@ -224,7 +224,11 @@ juce::Component* PluginProcessor::askQuestion (const juce::String& title, const 
                                                const juce::String& confirmText, const juce::String& cancelText,
                                                std::function<void (bool)> answer)
 {
-    return new InfoWindow (title, message, confirmText, cancelText, std::move (answer));
+    auto* editor = dynamic_cast<WrappedVLMEditor*> (getActiveEditor());
+    auto* window = new InfoWindow (title, message, confirmText, cancelText, std::move (answer), editor == nullptr);
+    if (editor != nullptr)
+        editor->getPanel().notices.addMadeWindow (window);
+    return window;
 }
 
 void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)

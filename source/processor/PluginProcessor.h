@@ -235,7 +235,15 @@ private:
     ParameterExchange exchange { *this, apvts, knobSender, *registry, storedValues, pluginInitValue, shuttingDown };
     DeviceIntake intake { apvts, exchange, storedValues, remembered, pluginInitValue };
     DeviceSupervision supervision { *this, apvts, link, *registry, remembered, shuttingDown };
-    DeviceAdoption adoption { *this, apvts, link, supervision, exchange, remembered, pluginInitValue, askQuestion, shuttingDown };
+    DeviceAdoption adoption { *this,          apvts,
+                              link,           supervision,
+                              exchange,       remembered,
+                              pluginInitValue,
+                              [this] (const juce::String& title, const juce::String& message, const juce::String& confirmText,
+                                      const juce::String& cancelText, std::function<void (bool)> answer) {
+                                  return askQuestion (title, message, confirmText, cancelText, std::move (answer));
+                              },
+                              shuttingDown };
     SessionState session { *this, apvts, link, supervision, exchange, storedValues, remembered, pluginInitValue, shuttingDown };
 
     juce::Value devicePortValue;
@@ -244,10 +252,11 @@ private:
 
     bool isLoadingPreset() const;
 
-    // The adoption's questions, in the instance's own message window.
-    static juce::Component* askQuestion (const juce::String& title, const juce::String& message,
-                                         const juce::String& confirmText, const juce::String& cancelText,
-                                         std::function<void (bool)> answer);
+    // The adoption's questions, in the instance's own message window: in
+    // its turn among the open editor's windows, at once when none is open.
+    juce::Component* askQuestion (const juce::String& title, const juce::String& message,
+                                  const juce::String& confirmText, const juce::String& cancelText,
+                                  std::function<void (bool)> answer);
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PluginProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)

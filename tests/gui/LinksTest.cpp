@@ -252,6 +252,8 @@ TEST_P (LinksNothingOpens, NoticeShowsTheAddressToCopy)
         ASSERT_TRUE (QrvTest::pumpUntil ([&] { return action.opener (*this).getNotice() != nullptr; }, 10000));
         notices.back() = action.opener (*this).getNotice();
         delete notices.back().getComponent();
+        // The about box the link is in makes way for the next action's notice.
+        delete panel().menu.aboutWindow.getComponent();
     }
     EXPECT_EQ (xdgOpen.calls().size(), GetParam() == Kind::missing ? 0 : 8);
     EXPECT_EQ (childPids(), before);
@@ -262,6 +264,32 @@ TEST_P (LinksNothingOpens, NoticeShowsTheAddressToCopy)
     juce::Component::SafePointer<InfoWindow> open (panel().menu.links.getNotice());
     editor.reset();
     EXPECT_EQ (open.getComponent(), nullptr);
+}
+
+// A link's notice waits its turn behind a notice that is up, here the
+// "Connection lost" of a unit gone, rather than open on top of it.
+TEST_F (Links, NoticeWaitsForTheConnectionLostOneToClose)
+{
+    QrvTest::FakeXdgOpen xdgOpen (home.folder, Kind::fails);
+    auto& state = processor.getValueTreeState().state;
+    state.setProperty (QRV::UDP_CONNECTION_REASON, "Heartbeat timeout", nullptr);
+    state.setProperty (QRV::UDP_CONNECTED, false, nullptr);
+    ASSERT_TRUE (QrvTest::pumpUntil ([] { return QrvTest::countViewableWindowsTitled ("Connection lost") == 1; }, 10000));
+
+    panel().handleMenuResult (EditorMenu::websiteItem);
+    ASSERT_TRUE (QrvTest::pumpUntil ([&] { return ! panel().menu.links.isBusy(); }, 10000));
+    QrvTest::pumpMessages (300);
+    EXPECT_EQ (QrvTest::countViewableWindowsTitled (Gui::LinkOpener::webPageFailedTitle), 0);
+    EXPECT_EQ (panel().menu.links.getNotice(), nullptr);
+    EXPECT_EQ (QrvTest::countViewableWindowsTitled ("Connection lost"), 1);
+
+    ASSERT_NE (panel().infoWindow.getComponent(), nullptr);
+    panel().infoWindow->closeButtonPressed();
+    ASSERT_TRUE (QrvTest::pumpUntil ([&] { return panel().menu.links.getNotice() != nullptr; }, 10000));
+    expectNoticeWithAddressToCopy (panel().menu.links.getNotice(), Gui::LinkOpener::webPageFailedTitle,
+                                   "http://127.0.0.1");
+    QrvTest::movePointerTo ({ 5, 5 });
+    EXPECT_TRUE (QrvTest::pumpUntil ([] { return QrvTest::countViewableWindowsTitled ("Connection lost") == 0; }, 10000));
 }
 
 INSTANTIATE_TEST_SUITE_P (Openers, LinksNothingOpens, ::testing::Values (Kind::fails, Kind::missing),

@@ -208,6 +208,81 @@ TEST (NoticeQueue, EndsWithItsOwner)
                                      3000));
 }
 
+namespace
+{
+// A window of the queue's, opened with its message, whose owner is `owner`.
+NoticeQueue::Window noticeWindow (const char* message, const void* owner, bool asked)
+{
+    NoticeQueue::Window window;
+    window.owner = owner;
+    window.asked = asked;
+    window.open = [message]() -> juce::Component* { return new InfoWindow ("Notice", message, "OK", "", {}); };
+    return window;
+}
+
+juce::String openMessage (const NoticeQueue& queue)
+{
+    auto* window = queue.getOpenWindow();
+    auto* content = window != nullptr ? dynamic_cast<InfoWindowContent*> (window->getContentComponent()) : nullptr;
+    return content != nullptr ? content->getMessage() : juce::String();
+}
+} // namespace
+
+// The queue's rules, one case after another: while held only what the user
+// asked for opens; an owner's newer window takes the place of its older one,
+// waiting or open; a window made hidden by someone else is shown in its
+// turn, and on its own when the queue ends before its turn.
+TEST (NoticeQueue, HoldOwnersAndMadeWindows)
+{
+    constexpr int turnMs = 10000;
+    const int ownerA = 0, ownerB = 0;
+    juce::Component::SafePointer<InfoWindow> made;
+    {
+        NoticeQueue queue;
+        queue.hold (true);
+        queue.add (noticeWindow ("held", nullptr, false));
+        EXPECT_EQ (queue.getOpen(), nullptr);
+        queue.add (noticeWindow ("asked", &ownerA, true));
+        EXPECT_EQ (openMessage (queue), "asked");
+        EXPECT_TRUE (queue.has (&ownerA));
+        EXPECT_FALSE (queue.has (&ownerB));
+
+        // Closed, the held one still waits; released, it opens.
+        queue.getOpenWindow()->closeButtonPressed();
+        QrvTest::pumpMessages (300);
+        EXPECT_EQ (queue.getOpen(), nullptr);
+        EXPECT_EQ (queue.getNumWaiting(), 1);
+        EXPECT_FALSE (queue.has (&ownerA));
+        queue.hold (false);
+        EXPECT_EQ (openMessage (queue), "held");
+
+        // B's newer window replaces its waiting one; A's replaces A's open one.
+        queue.add (noticeWindow ("B first", &ownerB, true));
+        queue.replace (noticeWindow ("B second", &ownerB, true));
+        EXPECT_EQ (queue.getNumWaiting(), 1);
+        queue.getOpenWindow()->closeButtonPressed();
+        ASSERT_TRUE (QrvTest::pumpUntil ([&] { return openMessage (queue) == "B second"; }, turnMs));
+        juce::Component::SafePointer<InfoWindow> replaced (queue.getOpenWindow());
+        queue.add (noticeWindow ("A waits", &ownerA, true));
+        queue.replace (noticeWindow ("B third", &ownerB, true));
+        EXPECT_EQ (replaced.getComponent(), nullptr);
+        EXPECT_EQ (openMessage (queue), "B third");
+        EXPECT_EQ (queue.getNumWaiting(), 1);
+
+        // Someone else's window, hidden until its turn; the queue ends first.
+        made = new InfoWindow ("Made", "made elsewhere", "OK", "Cancel", {}, false);
+        queue.addMadeWindow (made.getComponent());
+        EXPECT_FALSE (made->isVisible());
+        EXPECT_TRUE (queue.has (made.getComponent()));
+    }
+    ASSERT_NE (made.getComponent(), nullptr);
+    EXPECT_TRUE (made->isVisible());
+    ASSERT_TRUE (QrvTest::pumpUntil ([] { return QrvTest::countViewableWindowsTitled ("Made") == 1; }, turnMs));
+    delete made.getComponent();
+    QrvTest::movePointerTo ({ 5, 5 });
+    EXPECT_TRUE (QrvTest::pumpUntil ([] { return QrvTest::countViewableWindowsTitled ("Notice") == 0; }, turnMs));
+}
+
 TEST (InfoWindow, LongMessageStaysInsideItsArea)
 {
     // One long paragraph (wrapped by the window) and one of many short lines.

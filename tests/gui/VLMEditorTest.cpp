@@ -415,7 +415,8 @@ TEST_F (VLMEditorStatus, HeartbeatTimeoutOpensOneConnectionLostWindow)
     auto& s = state();
     s.setProperty (QRV::UDP_CONNECTION_REASON, "Heartbeat timeout", nullptr);
     s.setProperty (QRV::UDP_CONNECTED, false, nullptr);
-    ASSERT_NE (panel().infoWindow.getComponent(), nullptr);
+    // A notice waits for the editor's start to be over (this one never shows).
+    ASSERT_TRUE (QrvTest::pumpUntil ([&] { return panel().infoWindow.getComponent() != nullptr; }, 5000));
     EXPECT_EQ (panel().infoWindow->getName(), "Connection lost");
     EXPECT_EQ (panel().stripLeft->getText(), "Heartbeat timeout");
     auto* first = panel().infoWindow.getComponent();
@@ -457,6 +458,11 @@ TEST_P (VLMEditorStreamReports, OpenOneConnectionLostWindowPerTimeout)
     openEditor();
     for (const auto& [property, value] : c.writes)
         state().setProperty (property, value, nullptr);
+    // A notice waits for the editor's start to be over (this one never shows).
+    if (c.windows > 0)
+        QrvTest::pumpUntil ([&] { return QrvTest::countViewableWindowsTitled ("Connection lost") >= c.windows; }, 5000);
+    else
+        QrvTest::pumpMessages (2500);
     QrvTest::pumpMessages (200);
 
     EXPECT_EQ (QrvTest::countViewableWindowsTitled ("Connection lost"), c.windows);
@@ -753,6 +759,8 @@ TEST_F (VLMEditorMenu, ANewChoiceEndsThePendingRetries)
     EXPECT_EQ (p.infoWindow.getComponent(), nullptr);
 }
 
+// One at a time, each in its turn; all of them, open or waiting, go with the
+// editor.
 TEST_F (VLMEditorMenu, WindowsOpenedFromTheMenuCloseWithTheEditor)
 {
     state().setProperty (QRV::CONNECTION, true, nullptr);
@@ -766,21 +774,31 @@ TEST_F (VLMEditorMenu, WindowsOpenedFromTheMenuCloseWithTheEditor)
     QrvTest::pumpMessages (50);
 
     juce::Component::SafePointer<juce::Component> about (p.menu.aboutWindow.getComponent());
-    juce::Component::SafePointer<juce::Component> message (p.infoWindow.getComponent());
-    juce::Component::SafePointer<juce::Component> dialog (p.menu.addressDialog.getComponent());
-    ASSERT_EQ (p.menu.identifyQuestions.size(), 2);
-    juce::Component::SafePointer<juce::Component> questions[] { p.menu.identifyQuestions[0].getComponent(),
-                                                                p.menu.identifyQuestions[1].getComponent() };
-    for (auto* window : { about.getComponent(), message.getComponent(), dialog.getComponent(),
-                          questions[0].getComponent(), questions[1].getComponent() })
-        ASSERT_NE (window, nullptr);
-    EXPECT_EQ (p.menu.addressDialog->getTextEditorContents ("text"), "");
+    ASSERT_NE (about.getComponent(), nullptr);
+    EXPECT_EQ (p.notices.getOpen(), about.getComponent());
+    EXPECT_EQ (p.notices.getNumWaiting(), 4);
+    EXPECT_EQ (p.infoWindow.getComponent(), nullptr);
+    EXPECT_EQ (p.menu.addressDialog.getComponent(), nullptr);
+    EXPECT_EQ (p.menu.identifyQuestions.size(), 0);
+
+    // Closed, each makes way for the next: the address, the two questions.
+    dynamic_cast<juce::DocumentWindow*> (about.getComponent())->closeButtonPressed();
+    ASSERT_TRUE (QrvTest::pumpUntil ([&] { return p.infoWindow.getComponent() != nullptr; }, 3000));
+    EXPECT_EQ (p.infoWindow->getName(), "IP Address");
+    p.infoWindow->closeButtonPressed();
+    ASSERT_TRUE (QrvTest::pumpUntil ([&] { return p.menu.identifyQuestions.size() == 1; }, 3000));
+    juce::Component::SafePointer<juce::Component> question (p.menu.identifyQuestions[0].getComponent());
+    ASSERT_NE (question.getComponent(), nullptr);
+    EXPECT_EQ (p.notices.getOpen(), question.getComponent());
+    EXPECT_EQ (p.notices.getNumWaiting(), 2);
 
     editor.reset();
     QrvTest::pumpMessages (50);
-    for (auto* window : { about.getComponent(), message.getComponent(), dialog.getComponent(),
-                          questions[0].getComponent(), questions[1].getComponent() })
-        EXPECT_EQ (window, nullptr);
+    EXPECT_EQ (question.getComponent(), nullptr);
+    QrvTest::movePointerTo ({ 5, 5 });
+    for (const auto* title : { "About Us", "IP Address", "Identify Device", "Set IP Address" })
+        EXPECT_TRUE (QrvTest::pumpUntil ([&] { return QrvTest::countViewableWindowsTitled (title) == 0; }, 3000))
+            << title;
 }
 
 //==============================================================================
@@ -821,17 +839,29 @@ TEST_F (WrappedEditorScale, ReopensAtTheStoredScale)
     }
 }
 
+// A stored scale that isn't a plain decimal number, or that no window could
+// have had, is damaged: the window opens at its default size. One just too
+// small gives the smallest window.
 TEST_F (WrappedEditorScale, DamagedScaleGivesAUsableWindow)
 {
-    for (const char* stored : { "-1", "0", "nan", "1e300", "0.01" })
+    const struct
+    {
+        const char* stored;
+        int width;
+    } cases[] = {
+        { "-1", 1678 },   { "0", 1678 },     { "nan", 1678 },  { "inf", 1678 },   { "1e300", 1678 },
+        { "1e30", 1678 }, { "12abc", 1678 }, { "0.5x", 1678 }, { "0x1p-1", 1678 }, { "8.5", 1678 },
+        { "", 1678 },     { "half", 1678 },  { "0.01", 419 },  { " 0.5 ", 839 },  { "5e-1", 839 },
+    };
+    for (const auto& c : cases)
     {
         {
             EditorSettings settings;
-            settings.getSettings().setValue ("scaleFactor", stored);
+            settings.getSettings().setValue ("scaleFactor", c.stored);
         }
         openEditor();
-        EXPECT_GE (editor->getWidth(), WrappedVLMEditor::minimumWidth) << stored;
-        EXPECT_LE (editor->getWidth(), 8 * 1678) << stored;
+        EXPECT_EQ (editor->getWidth(), c.width) << '"' << c.stored << '"';
+        EXPECT_NEAR (editor->getHeight(), c.width * 527.0 / 1678, 1.0) << '"' << c.stored << '"';
         editor.reset();
     }
 }
@@ -1029,6 +1059,193 @@ TEST_F (VLMEditorOnScreen, OnlyTheEditorIsMappedUntilSettingsIsChosen)
     QrvTest::pumpUntil ([] { return QrvTest::countViewableWindowsTitled ("Settings") == 0; }, 2000);
     EXPECT_EQ (QrvTest::countViewableWindowsTitled ("Settings"), 0);
     EXPECT_EQ (viewableIds(), std::set<unsigned long> { editorView.id });
+}
+
+namespace
+{
+// A window the user can have open beside the editor: what opens it and the
+// title the window system shows.
+class VLMEditorWindowPairs;
+
+struct EditorWindow
+{
+    const char* title;
+    std::function<void (VLMEditorWindowPairs&)> open;
+};
+
+void heartbeatLost (juce::ValueTree& state)
+{
+    state.setProperty (QRV::UDP_CONNECTION_REASON, "Heartbeat timeout", nullptr);
+    state.setProperty (QRV::UDP_CONNECTED, false, nullptr);
+}
+
+struct WindowPair
+{
+    const char* name;
+    EditorWindow first, second;
+};
+
+class VLMEditorWindowPairs : public VLMEditorOnScreen, public ::testing::WithParamInterface<WindowPair>
+{
+public:
+    void openWindow (const EditorWindow& window) { window.open (*this); }
+    void pick (int item) { panel().handleMenuResult (item); }
+    void addSettingsNotice()
+    {
+        Service::SettingsFileCheck::Notice notice;
+        notice.title = "Settings could not be saved";
+        notice.message = "The window size will not be kept.";
+        notice.line = "settings notice of the window pairs";
+        editor->addNotice (notice);
+    }
+    void loseTheUnit() { heartbeatLost (state()); }
+};
+
+EditorWindow connectionLost() { return { "Connection lost", [] (VLMEditorWindowPairs& f) { f.loseTheUnit(); } }; }
+EditorWindow menuWindow (const char* title, int item)
+{
+    return { title, [item] (VLMEditorWindowPairs& f) { f.pick (item); } };
+}
+EditorWindow settingsNotice()
+{
+    return { "Settings could not be saved", [] (VLMEditorWindowPairs& f) { f.addSettingsNotice(); } };
+}
+
+// Closes the window the user has up, as its close button (or Escape) does.
+void closeWindowTitled (VLMEditor& panel, const juce::String& title)
+{
+    auto* open = panel.notices.getOpen();
+    ASSERT_NE (open, nullptr) << title;
+    ASSERT_EQ (open->getName(), title);
+    if (auto* dialog = dynamic_cast<juce::AlertWindow*> (open))
+        dialog->exitModalState (0);
+    else if (auto* window = dynamic_cast<juce::DocumentWindow*> (open))
+        window->closeButtonPressed();
+}
+} // namespace
+
+// Two windows the user can come to have at once: as the window system
+// shows them, the second waits until the first is closed, then opens; the
+// two are never up together.
+TEST_P (VLMEditorWindowPairs, TheSecondOpensWhenTheFirstIsClosed)
+{
+    const auto& pair = GetParam();
+    markStreaming (state());
+    state().setProperty (QRV::UDP_CONNECTION_REASON, "Receiving data", nullptr);
+    showEditor();
+    auto onScreen = [] (const char* title) { return QrvTest::countViewableWindowsTitled (title); };
+
+    // Under wine a window is gone only after the display's wait for a
+    // window manager (2 s with none, for each of its windows).
+    constexpr int turnMs = 30000;
+    openWindow (pair.first);
+    ASSERT_TRUE (QrvTest::pumpUntil ([&] { return onScreen (pair.first.title) == 1; }, turnMs));
+    openWindow (pair.second);
+    QrvTest::pumpMessages (500);
+    EXPECT_EQ (onScreen (pair.first.title), 1);
+    if (juce::String (pair.first.title) != pair.second.title)
+        EXPECT_EQ (onScreen (pair.second.title), 0);
+    EXPECT_EQ (panel().notices.getNumWaiting(), 1);
+
+    closeWindowTitled (panel(), pair.first.title);
+    QrvTest::movePointerTo (editor->getScreenBounds().getCentre());
+    ASSERT_TRUE (QrvTest::pumpUntil (
+        [&] {
+            return panel().notices.getOpen() != nullptr && panel().notices.getOpen()->getName() == pair.second.title
+                   && onScreen (pair.second.title) == 1;
+        },
+        turnMs))
+        << "open: " << (panel().notices.getOpen() != nullptr ? panel().notices.getOpen()->getName() : "none")
+        << ", waiting: " << panel().notices.getNumWaiting() << ", on screen: " << onScreen (pair.second.title);
+    if (juce::String (pair.first.title) != pair.second.title)
+        EXPECT_TRUE (QrvTest::pumpUntil ([&] { return onScreen (pair.first.title) == 0; }, turnMs));
+    EXPECT_EQ (panel().notices.getNumWaiting(), 0);
+
+    closeWindowTitled (panel(), pair.second.title);
+    QrvTest::movePointerTo (editor->getScreenBounds().getCentre());
+    EXPECT_TRUE (QrvTest::pumpUntil ([&] { return onScreen (pair.second.title) == 0; }, turnMs));
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Pairs, VLMEditorWindowPairs,
+    ::testing::Values (
+        WindowPair { "ConnectionLostThenAbout", connectionLost(), menuWindow ("About Us", EditorMenu::aboutItem) },
+        WindowPair { "AboutThenConnectionLost", menuWindow ("About Us", EditorMenu::aboutItem), connectionLost() },
+        // (ShowIP while "Connection lost" is up shows nothing: its own window is open.)
+        WindowPair { "ShowIpThenIdentify", menuWindow ("IP Address", EditorMenu::showIpItem),
+                     menuWindow ("Identify Device", EditorMenu::identifyItem) },
+        WindowPair { "SettingsThenConnectionLost", menuWindow ("Settings", EditorMenu::settingsItem), connectionLost() },
+        WindowPair { "IdentifyThenSettings", menuWindow ("Identify Device", EditorMenu::identifyItem),
+                     menuWindow ("Settings", EditorMenu::settingsItem) },
+        WindowPair { "IdentifyTwice", menuWindow ("Identify Device", EditorMenu::identifyItem),
+                     menuWindow ("Identify Device", EditorMenu::identifyItem) },
+        WindowPair { "AddressDialogThenConnectionLost", menuWindow ("Set IP Address", EditorMenu::setIpItem),
+                     connectionLost() },
+        WindowPair { "ConnectionLostThenAddressDialog", connectionLost(),
+                     menuWindow ("Set IP Address", EditorMenu::setIpItem) },
+        WindowPair { "SettingsNoticeThenAbout", settingsNotice(), menuWindow ("About Us", EditorMenu::aboutItem) },
+        WindowPair { "AboutThenSettingsNotice", menuWindow ("About Us", EditorMenu::aboutItem), settingsNotice() }),
+    [] (const auto& row) { return std::string (row.param.name); });
+
+// "Set IP Address" opens with the keyboard focus in its field and the old
+// address selected: keys typed on the keyboard replace it, and Return
+// connects to the typed address.
+TEST_F (VLMEditorOnScreen, AddressDialogTakesTheKeysTypedAndReturnConnects)
+{
+    state().setProperty (QRV::DEVICE_IP, "10.0.0.2", nullptr);
+    showEditor();
+    panel().handleMenuResult (EditorMenu::setIpItem);
+    juce::Component::SafePointer<juce::AlertWindow> dialog (panel().menu.addressDialog.getComponent());
+    ASSERT_NE (dialog.getComponent(), nullptr);
+    ASSERT_TRUE (QrvTest::pumpUntil ([&] { return QrvTest::countViewableWindowsTitled ("Set IP Address") == 1; }, 5000));
+    auto* field = dialog->getTextEditor ("text");
+    ASSERT_NE (field, nullptr);
+    EXPECT_EQ (field->getText(), "10.0.0.2");
+    ASSERT_TRUE (QrvTest::pumpUntil ([&] { return field->hasKeyboardFocus (false); }, 5000));
+    EXPECT_EQ (field->getHighlightedText(), "10.0.0.2");
+
+    // Other test programs share the display, and a window of theirs that
+    // opens takes the window system's focus (and, given back, the field
+    // selects all its text again): each key is typed while the dialog has
+    // the keys, and a key that went elsewhere, or replaced the text, is
+    // typed again from where the text was.
+    auto dialogHasTheKeys = [&] {
+        if (! QrvTest::pumpUntil ([&] { return QrvTest::hasInputFocus (*dialog); }, 1000))
+            dialog->toFront (true);
+        return QrvTest::pumpUntil ([&] { return QrvTest::hasInputFocus (*dialog); }, 5000);
+    };
+    const juce::String typed ("127.0.0.1");
+    for (int i = 0; i < typed.length(); ++i)
+    {
+        const auto before = i == 0 ? juce::String ("10.0.0.2") : typed.substring (0, i);
+        const auto expected = typed.substring (0, i + 1);
+        for (int attempt = 0; attempt < 3 && field->getText() != expected; ++attempt)
+        {
+            ASSERT_TRUE (dialogHasTheKeys());
+            if (attempt > 0)
+                field->setText (before, false);
+            if (i > 0)
+                field->moveCaretToEnd();
+            else if (attempt > 0)
+                field->selectAll();
+            QrvTest::typeKeys (typed.substring (i, i + 1));
+            QrvTest::pumpUntil ([&] { return field->getText() == expected; }, 2000);
+        }
+        ASSERT_EQ (field->getText(), expected);
+    }
+    ASSERT_NE (dialog.getComponent(), nullptr);
+    ASSERT_TRUE (dialogHasTheKeys());
+
+    // Held a moment, as a finger does: the dialog's Return is a shortcut,
+    // seen while the key is down.
+    QrvTest::pressKey ('\n', true);
+    QrvTest::pumpMessages (200);
+    QrvTest::pressKey ('\n', false);
+    EXPECT_TRUE (QrvTest::pumpUntil ([&] { return dialog == nullptr; }, 3000));
+    ASSERT_TRUE (QrvTest::pumpUntil ([&] { return processor.getConnectedIp() == "127.0.0.1"; }, 10000))
+        << "message: " << (panel().infoWindow != nullptr ? panel().infoWindow->getName() : "none");
+    EXPECT_EQ (state()[QRV::DEVICE_IP].toString(), "127.0.0.1");
+    EXPECT_EQ (panel().infoWindow.getComponent(), nullptr);
 }
 
 TEST_F (VLMEditorOnScreen, SettingsShowTheNameOfTheMeterImageInUse)

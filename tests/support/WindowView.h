@@ -31,4 +31,17 @@ int countViewableWindowsTitled (const juce::String& title);
 
 // Moves the pointer to a point of the screen, as the user's mouse would.
 void movePointerTo (juce::Point<int> screenPosition);
+
+// Presses (or lets go of) one key on the keyboard, as the user would: it goes
+// where the window system sends it. Digits, letters, "." and "\n" for the
+// return key. A shortcut (a dialog's Return) is seen only while its key is
+// down: pump the message loop before letting go.
+void pressKey (juce::juce_wchar key, bool down);
+
+// True while the window system sends the keyboard's keys to the window
+// (the X input focus, Windows' foreground window).
+bool hasInputFocus (const juce::Component& window);
+
+// Types the keys one after another, each pressed and let go at once.
+void typeKeys (const juce::String& keys);
 } // namespace QrvTest

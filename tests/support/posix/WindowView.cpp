@@ -3,6 +3,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <memory>
 
@@ -138,5 +140,45 @@ void movePointerTo (juce::Point<int> screenPosition)
         return;
     XWarpPointer (display, None, DefaultRootWindow (display), 0, 0, 0, 0, screenPosition.x, screenPosition.y);
     XSync (display, False);
+}
+
+bool hasInputFocus (const juce::Component& window)
+{
+    auto* display = connection();
+    auto* peer = window.getPeer();
+    if (display == nullptr || peer == nullptr)
+        return false;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus (display, &focus, &revert);
+    return focus == (Window) reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle());
+}
+
+void pressKey (juce::juce_wchar key, bool down)
+{
+    auto* display = connection();
+    if (display == nullptr)
+        return;
+    KeySym symbol = NoSymbol;
+    if (key == '\n')
+        symbol = XK_Return;
+    else if (key == '.')
+        symbol = XK_period;
+    else
+        symbol = XStringToKeysym (juce::String::charToString (key).toRawUTF8());
+    const auto code = XKeysymToKeycode (display, symbol);
+    if (code == 0)
+        return;
+    XTestFakeKeyEvent (display, code, down ? True : False, CurrentTime);
+    XSync (display, False);
+}
+
+void typeKeys (const juce::String& keys)
+{
+    for (auto key : keys)
+    {
+        pressKey (key, true);
+        pressKey (key, false);
+    }
 }
 } // namespace QrvTest

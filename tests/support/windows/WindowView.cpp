@@ -76,4 +76,35 @@ std::vector<WindowView> viewableWindowsOfThisProcess()
 }
 
 void movePointerTo (juce::Point<int> screenPosition) { ::SetCursorPos (screenPosition.x, screenPosition.y); }
+
+bool hasInputFocus (const juce::Component& window)
+{
+    auto* peer = window.getPeer();
+    return peer != nullptr && ::GetForegroundWindow() == static_cast<HWND> (peer->getNativeHandle());
+}
+
+void pressKey (juce::juce_wchar key, bool down)
+{
+    WORD code = 0;
+    if (key == '\n')
+        code = VK_RETURN;
+    else if (key == '.')
+        code = VK_OEM_PERIOD;
+    else
+        code = (WORD) juce::CharacterFunctions::toUpperCase (key); // digits and letters are their own codes
+    INPUT input {};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = code;
+    input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+    ::SendInput (1, &input, sizeof (INPUT));
+}
+
+void typeKeys (const juce::String& keys)
+{
+    for (auto key : keys)
+    {
+        pressKey (key, true);
+        pressKey (key, false);
+    }
+}
 } // namespace QrvTest
