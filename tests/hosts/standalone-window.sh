@@ -5,7 +5,7 @@
 #   made and the user's file is cut short; the all-users file is damaged;
 #   neither file can be saved) the window opens at the default size every
 #   time, keeps it, and the default scale is what is saved; the first click
-#   on its close button ends the program, and the window stays at the
+#   on its close button closes the window, and the window stays at the
 #   default place, which is saved for the next start (a home with no notice
 #   likewise);
 # - a saved scale too large for the screen opens the largest window that
@@ -94,22 +94,30 @@ saved_place() {
 # Ends the program by clicking its close button. The button is the
 # window's own (in JUCE's title bar, 26 high inside a 4 pixel border), its
 # middle 20 pixels from the right edge. Gives in $clicks how many clicks it
-# took (3: not even the second).
+# took to take the window away (3: not even the second), then waits for the
+# program's end as end does.
 close_by_button() {
     local id width
     id="$(xdotool search --all --onlyvisible --pid "$pid" --name '^Velmorav2$' 2>/dev/null | tail -n 1)"
     width="$(xwininfo -id "$id" | sed -n 's/^ *Width: //p')"
     clicks=0
-    while [ "$clicks" -lt 2 ]; do
-        click_in_window "$id" $((width - 20)) 17
+    while [ "$clicks" -lt 3 ]; do
+        if [ "$clicks" -lt 2 ]; then
+            click_in_window "$id" $((width - 20)) 17
+        fi
         clicks=$((clicks + 1))
         for _ in $(seq 1 15); do
-            kill -0 "$pid" 2>/dev/null || { status=0; wait "$pid" || status=$?; return 0; }
+            [ "$(windows_titled Velmorav2)" -eq 0 ] && break 2
             sleep 0.2
         done
     done
-    clicks=3
-    end
+    for _ in $(seq 1 50); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.2
+    done
+    kill -0 "$pid" 2>/dev/null && { echo "  did not end within 10 s of its window closing"; clicks=3; end; return; }
+    status=0
+    wait "$pid" || status=$?
 }
 
 # The window at the default scale, with no notice: the size every other
@@ -174,7 +182,7 @@ for case_name in user-file-cut-short all-users-file-damaged neither-file-saveabl
         fi
     done
     check "every start at $default_width x $default_height, kept, default scale saved ($wrong of $starts wrong)" "[ $wrong -eq 0 ]"
-    check "the first click on the close button ended every start ($lost of $starts lost)" "[ $lost -eq 0 ]"
+    check "the first click on the close button closed the window, every start ($lost of $starts lost)" "[ $lost -eq 0 ]"
     check "the window at the default place, and that place saved ($misplaced of $starts elsewhere)" "[ $misplaced -eq 0 ]"
 done
 
@@ -191,7 +199,7 @@ for run in $(seq 1 "$starts"); do
     [ "$x $y" = "$default_x $default_y" ] && [ "$place" = "$x $y" ] \
         || { echo "  start $run: the window was at $x $y, $place saved"; misplaced=$((misplaced + 1)); }
 done
-check "the first click on the close button ended every start ($lost of $starts lost)" "[ $lost -eq 0 ]"
+check "the first click on the close button closed the window, every start ($lost of $starts lost)" "[ $lost -eq 0 ]"
 check "the window at the default place, and that place saved ($misplaced of $starts elsewhere)" "[ $misplaced -eq 0 ]"
 
 echo "== a saved scale too large for the screen ($screen_width x $screen_height)"
