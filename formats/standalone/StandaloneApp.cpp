@@ -73,6 +73,7 @@ void StandaloneApp::initialise (const juce::String&)
     checkSettingsFile();
     mainWindow.reset (createWindow());
     placeOnTheDisplay();
+    makeNativeWindowAfresh();
     mainWindow->setVisible (true);
     // After the main window, so they come up in front of it.
     for (const auto& notice : settingsNotices)
@@ -98,6 +99,19 @@ void StandaloneApp::placeOnTheDisplay()
     const auto area = DisplayArea::workAreaFor (bounds);
     if (! area.isEmpty() && ! area.contains (bounds))
         mainWindow->setBounds (DisplayArea::movedInto (bounds, area));
+}
+
+// JUCE's window asks the window system for several sizes and places while it
+// is being made, before it is shown: its content's size at the top left of
+// the screen, then the centre or the saved place. A window manager carries
+// those out late; the first one, read back once the window was shown, was
+// taken for the window's bounds and asked for again, so the window opened at
+// the top left of the screen and that place was saved at the end. A native
+// window made afresh where and as large as it opens has no such past.
+void StandaloneApp::makeNativeWindowAfresh()
+{
+    mainWindow->removeFromDesktop();
+    mainWindow->addToDesktop();
 }
 
 // Before the window reads the saved session from the file: a damaged file

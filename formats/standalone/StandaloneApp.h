@@ -48,6 +48,7 @@ private:
     juce::StandaloneFilterWindow* createWindow();
     WrappedVLMEditor* activeEditor() const;
     void placeOnTheDisplay();
+    void makeNativeWindowAfresh();
     void printStatusIfChanged();
     void openSettingsFiles();
     void checkSettingsFile();

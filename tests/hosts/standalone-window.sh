@@ -4,7 +4,10 @@
 # - with a notice at start (the all-users editor settings folder can't be
 #   made and the user's file is cut short; the all-users file is damaged;
 #   neither file can be saved) the window opens at the default size every
-#   time, keeps it, and the default scale is what is saved;
+#   time, keeps it, and the default scale is what is saved; the first click
+#   on its close button closes the window, and the window stays at the
+#   default place, which is saved for the next start (a home with no notice
+#   likewise);
 # - a saved scale too large for the screen opens the largest window that
 #   fits, the saved scale stays until the user resizes, and a resize is saved;
 # - a saved position beside the screen (another screen's) opens the window
@@ -65,10 +68,56 @@ fresh_home() {
     mkdir -p "$HOME/.config"
 }
 
-# Presses a notice's OK button as the user does: the point is the button's
-# in the notice's content, wherever a window manager's frame puts that.
+# Clicks a point of a window as the user does: the pointer comes from
+# elsewhere. xdotool's synchronous move to where the pointer already is (the
+# same button as at the last start) waits 15 s for a move that never comes
+# before it clicks.
+click_in_window() { # <window> <x> <y>
+    xdotool mousemove 3 3
+    xdotool mousemove --window "$1" --sync "$2" "$3" click 1
+}
+
+# Presses a notice's OK button: the point is the button's in the notice's
+# content, wherever a window manager's frame puts that.
 press_ok_of() {
-    xdotool mousemove --window "$1" --sync 170 168 click 1
+    click_in_window "$1" 170 168
+}
+
+# The saved place of the window, "x y" ("none" without one).
+saved_place() {
+    local x y
+    x="$(sed -n 's/.*name="windowX" val="\([^"]*\)".*/\1/p' "$settings" 2>/dev/null | head -n 1)"
+    y="$(sed -n 's/.*name="windowY" val="\([^"]*\)".*/\1/p' "$settings" 2>/dev/null | head -n 1)"
+    [ -n "$x" ] && [ -n "$y" ] && echo "$x $y" || echo none
+}
+
+# Ends the program by clicking its close button. The button is the
+# window's own (in JUCE's title bar, 26 high inside a 4 pixel border), its
+# middle 20 pixels from the right edge. Gives in $clicks how many clicks it
+# took to take the window away (3: not even the second), then waits for the
+# program's end as end does.
+close_by_button() {
+    local id width
+    id="$(xdotool search --all --onlyvisible --pid "$pid" --name '^Velmorav2$' 2>/dev/null | tail -n 1)"
+    width="$(xwininfo -id "$id" | sed -n 's/^ *Width: //p')"
+    clicks=0
+    while [ "$clicks" -lt 3 ]; do
+        if [ "$clicks" -lt 2 ]; then
+            click_in_window "$id" $((width - 20)) 17
+        fi
+        clicks=$((clicks + 1))
+        for _ in $(seq 1 15); do
+            [ "$(windows_titled Velmorav2)" -eq 0 ] && break 2
+            sleep 0.2
+        done
+    done
+    for _ in $(seq 1 50); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.2
+    done
+    kill -0 "$pid" 2>/dev/null && { echo "  did not end within 10 s of its window closing"; clicks=3; end; return; }
+    status=0
+    wait "$pid" || status=$?
 }
 
 # The window at the default scale, with no notice: the size every other
@@ -77,9 +126,9 @@ echo "== the default window"
 fresh_home
 start
 sleep 1
-read -r _ _ default_width default_height < <(geometry)
+read -r default_x default_y default_width default_height < <(geometry)
 end
-check "a default window ($default_width x $default_height)" "[ '${default_width:-0}' -gt 1678 ]"
+check "a default window ($default_width x $default_height at $default_x,$default_y)" "[ '${default_width:-0}' -gt 1678 ]"
 cp "$common_file" "$work/good-editor.settings"
 sed 's/name="scaleFactor" val="[^"]*"/name="scaleFactor" val="0.5"/' "$work/good-editor.settings" >"$work/half-scale.settings"
 half_size=$(stat -c %s "$work/half-scale.settings")
@@ -107,7 +156,7 @@ notice_case() {
 
 for case_name in user-file-cut-short all-users-file-damaged neither-file-saveable; do
     echo "== a notice at start: $case_name, $starts starts"
-    wrong=0
+    wrong=0 lost=0 misplaced=0
     for run in $(seq 1 "$starts"); do
         notice_case "$case_name"
         start || { wrong=$((wrong + 1)); continue; }
@@ -117,7 +166,12 @@ for case_name in user-file-cut-short all-users-file-damaged neither-file-saveabl
         first="$(geometry)"
         sleep 0.5
         then="$(geometry)"
-        end
+        close_by_button
+        [ "$clicks" -eq 1 ] || { echo "  start $run: the first click on the close button was lost ($clicks)"; lost=$((lost + 1)); }
+        read -r x y _ <<<"$then"
+        place="$(saved_place)"
+        [ "$x $y" = "$default_x $default_y" ] && [ "$place" = "$x $y" ] \
+            || { echo "  start $run: the window was at $x $y, $place saved"; misplaced=$((misplaced + 1)); }
         scale="none"
         [ -z "$saved_in" ] || scale="$(stored_scale "$saved_in")"
         read -r _ _ width height <<<"$first"
@@ -128,7 +182,25 @@ for case_name in user-file-cut-short all-users-file-damaged neither-file-saveabl
         fi
     done
     check "every start at $default_width x $default_height, kept, default scale saved ($wrong of $starts wrong)" "[ $wrong -eq 0 ]"
+    check "the first click on the close button closed the window, every start ($lost of $starts lost)" "[ $lost -eq 0 ]"
+    check "the window at the default place, and that place saved ($misplaced of $starts elsewhere)" "[ $misplaced -eq 0 ]"
 done
+
+echo "== no notice at start, $starts starts"
+lost=0 misplaced=0
+for run in $(seq 1 "$starts"); do
+    fresh_home
+    start || { lost=$((lost + 1)); continue; }
+    sleep 1
+    read -r x y _ < <(geometry)
+    close_by_button
+    [ "$clicks" -eq 1 ] || { echo "  start $run: the first click on the close button was lost ($clicks)"; lost=$((lost + 1)); }
+    place="$(saved_place)"
+    [ "$x $y" = "$default_x $default_y" ] && [ "$place" = "$x $y" ] \
+        || { echo "  start $run: the window was at $x $y, $place saved"; misplaced=$((misplaced + 1)); }
+done
+check "the first click on the close button closed the window, every start ($lost of $starts lost)" "[ $lost -eq 0 ]"
+check "the window at the default place, and that place saved ($misplaced of $starts elsewhere)" "[ $misplaced -eq 0 ]"
 
 echo "== a saved scale too large for the screen ($screen_width x $screen_height)"
 fresh_home
