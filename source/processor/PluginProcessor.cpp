@@ -58,6 +58,7 @@ PluginProcessor::~PluginProcessor()
 
     adoption.closeQuestion();
     adoption.stopConnecting();
+    supervision.stopSearching();
 
     registry->remove (this);
     stopTimer();
