@@ -146,8 +146,11 @@ void DeviceSupervision::applyBypassChange (bool bypassed)
     if (remembered.savedSerial.isEmpty() && state[SERIAL].toString().isNotEmpty())
         remembered.savedSerial = state[SERIAL].toString();
 
-    // Neither a search nor a connect under way may bind the unit again.
+    // Neither a search nor a connect under way may bind the unit again. The
+    // superseded search ends quietly, so the flag is cleared here: the end of
+    // the bypass starts a search of its own.
     supersedeSearch();
+    reconnectInFlight.store (false);
     owner.cancelAnyConnect();
     UnitBinding::clear (state);
     state.setProperty (DEVICE_FINDER_SEARCHING, false, nullptr);
@@ -228,8 +231,8 @@ DeviceSupervision::Found DeviceSupervision::searchInTurn (const juce::String& re
         }
         else
         {
-            // Only a search of this instance's that was superseded can hold
-            // it, and its finder work ends at once.
+            // Alone in the process: a search of this instance's that was
+            // superseded may hold it still, and its finder work ends at once.
             while (! place.take())
                 if (stop.waitFor (searchTurnPollMs) || searchStop.isStopRequested())
                     return {};

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -50,12 +51,8 @@ protected:
 
     void TearDown() override
     {
-        for (auto& instance : instances)
-        {
-            instance.processor->editorBeingDeleted (instance.editor.get());
-            instance.editor.reset();
-            instance.ear.reset();
-        }
+        for (size_t i = 0; i < instances.size(); ++i)
+            closeInstance (i);
         instances.clear();
         pumpMessages (50);
         settingsFolder.deleteRecursively();
@@ -118,6 +115,30 @@ protected:
             instance.editor->setVisible (true);
             instances.push_back (std::move (instance));
         }
+    }
+
+    // Its editor first, as a host does; its end of any pass it ran is noted.
+    void closeInstance (size_t index)
+    {
+        auto& instance = instances[index];
+        if (instance.processor == nullptr)
+            return;
+        instance.processor->editorBeingDeleted (instance.editor.get());
+        instance.editor.reset();
+        instance.ear.reset();
+        broadcastEvents.push_back ({ index, false, false });
+        instance.processor.reset();
+    }
+
+    static void hostBlock (PluginProcessor& processor, bool bypassed)
+    {
+        juce::AudioBuffer<float> buffer (2, 64);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        if (bypassed)
+            processor.processBlockBypassed (buffer, midi);
+        else
+            processor.processBlock (buffer, midi);
     }
 
     static const juce::ValueTree& stateOf (const Instance& instance)
@@ -202,14 +223,43 @@ protected:
         return overlaps;
     }
 
-    // The instances that broadcast while they had no unit: in a search, not a sweep.
-    std::set<size_t> searchBroadcasters() const
+    // The instances that broadcast while they had no unit (in a search, not
+    // a sweep), from the event at `from` on.
+    std::set<size_t> searchBroadcasters (size_t from = 0) const
     {
         std::set<size_t> broadcasters;
-        for (const auto& event : broadcastEvents)
-            if (event.broadcasting && ! event.connected)
-                broadcasters.insert (event.instance);
+        for (auto i = from; i < broadcastEvents.size(); ++i)
+            if (broadcastEvents[i].broadcasting && ! broadcastEvents[i].connected)
+                broadcasters.insert (broadcastEvents[i].instance);
         return broadcasters;
+    }
+
+    // The instance whose pass runs now; none when no pass runs.
+    std::optional<size_t> broadcastingNow() const
+    {
+        std::optional<size_t> running;
+        for (const auto& event : broadcastEvents)
+        {
+            if (event.broadcasting)
+                running = event.instance;
+            else if (running == event.instance)
+                running.reset();
+        }
+        return running;
+    }
+
+    // Waits for a pass to begin, from the event at `from` on, by one of
+    // `candidates`; the first such instance.
+    std::optional<size_t> waitForASearchBroadcastBy (const std::set<size_t>& candidates, size_t from, int timeoutMs)
+    {
+        std::optional<size_t> found;
+        pumpUntil ([&] {
+            for (const auto i : searchBroadcasters (from))
+                if (candidates.count (i) > 0)
+                    found = i;
+            return found.has_value();
+        }, timeoutMs);
+        return found;
     }
 
     QrvTest::TestNetwork network;
@@ -290,4 +340,69 @@ TEST_F (SeveralInstancesFindTheUnit, BothFindTheUnitMovedToAnotherAddress)
     EXPECT_EQ (overlappingBroadcasts(), 0);
     for (const auto& instance : instances)
         EXPECT_EQ (stateOf (instance)[QRV::SERIAL].toString(), serial);
+}
+
+// A unit that answers nothing: every search ends with nothing found, and the
+// turn goes round. Whatever its holder does (the host destroys it, bypasses
+// it, the user rescans it) the turn goes on to the others, one at a time,
+// and an instance waiting for it is destroyed at once.
+TEST_F (SeveralInstancesFindTheUnit, NoInstanceIsLockedOutOfTheTurn)
+{
+    // Long enough for a few searches: each broadcast waits a second for an
+    // answer, a search that waited for the turn listens a round first.
+    constexpr int turnTimeoutMs = 15000;
+    constexpr long long promptMs = 2000;
+    const auto destroy = [&] (size_t index) {
+        const auto start = std::chrono::steady_clock::now();
+        closeInstance (index);
+        return std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start).count();
+    };
+
+    ASSERT_TRUE (unit->ok ("silent all"));
+    ASSERT_NO_FATAL_FAILURE (openInstances (4));
+    ASSERT_TRUE (waitForASearchBroadcastBy ({ 0, 1, 2, 3 }, 0, turnTimeoutMs).has_value());
+    const auto first = *searchBroadcasters().begin();
+    EXPECT_TRUE (waitForASearchBroadcastBy ({ 0, 1, 2, 3 }, broadcastEvents.size(), turnTimeoutMs).has_value());
+    EXPECT_GE (searchBroadcasters().size(), 2u) << "only instance " << first << " broadcast";
+
+    // One that waits for the turn goes at once.
+    ASSERT_TRUE (pumpUntil ([&] { return broadcastingNow().has_value(); }, turnTimeoutMs));
+    const auto holder = *broadcastingNow();
+    const auto waiting = (holder + 1) % instances.size();
+    EXPECT_LT (destroy (waiting), promptMs);
+
+    // The holder goes mid-broadcast: the others go on.
+    ASSERT_TRUE (pumpUntil ([&] { return broadcastingNow().has_value(); }, turnTimeoutMs));
+    const auto destroyed = *broadcastingNow();
+    EXPECT_LT (destroy (destroyed), promptMs);
+    std::set<size_t> left;
+    for (size_t i = 0; i < instances.size(); ++i)
+        if (instances[i].processor != nullptr)
+            left.insert (i);
+    ASSERT_EQ (left.size(), 2u);
+    EXPECT_TRUE (waitForASearchBroadcastBy (left, broadcastEvents.size(), turnTimeoutMs).has_value());
+
+    // The holder bypassed by the host: the other goes on, the bypassed one
+    // searches no more until the bypass ends.
+    ASSERT_TRUE (pumpUntil ([&] { return broadcastingNow().has_value(); }, turnTimeoutMs));
+    const auto bypassed = *broadcastingNow();
+    const auto other = *left.begin() == bypassed ? *left.rbegin() : *left.begin();
+    hostBlock (*instances[bypassed].processor, true);
+    pumpMessages (50);
+    const auto bypassedFrom = broadcastEvents.size();
+    EXPECT_TRUE (waitForASearchBroadcastBy ({ other }, bypassedFrom, turnTimeoutMs).has_value());
+    EXPECT_TRUE (waitForASearchBroadcastBy ({ other }, broadcastEvents.size(), turnTimeoutMs).has_value());
+    EXPECT_EQ (searchBroadcasters (bypassedFrom).count (bypassed), 0u);
+    hostBlock (*instances[bypassed].processor, false);
+    EXPECT_TRUE (waitForASearchBroadcastBy ({ bypassed }, broadcastEvents.size(), turnTimeoutMs).has_value());
+
+    // The holder rescanned: its new search waits its turn like the other's.
+    ASSERT_TRUE (pumpUntil ([&] { return broadcastingNow().has_value(); }, turnTimeoutMs));
+    const auto rescanned = *broadcastingNow();
+    const auto notRescanned = *left.begin() == rescanned ? *left.rbegin() : *left.begin();
+    instances[rescanned].processor->rescanDevices();
+    EXPECT_TRUE (waitForASearchBroadcastBy ({ notRescanned }, broadcastEvents.size(), turnTimeoutMs).has_value());
+    EXPECT_TRUE (waitForASearchBroadcastBy ({ rescanned }, broadcastEvents.size(), turnTimeoutMs).has_value());
+
+    EXPECT_EQ (overlappingBroadcasts(), 0);
 }
