@@ -233,12 +233,10 @@ TEST_P (PluginKeepsTheUnit, TwoInstancesOpenedTogetherBothFollowTheUnit)
         << knob ("Attack") << " " << second->value ("Attack") * knobMaximum;
     EXPECT_GE (unit->records ("discovery").size(), 1u);
 
-    // A host change in the first reaches the unit and the second instance.
-    plugin->pump (500);
-    second->pump (500);
-    ASSERT_TRUE (plugin->setValue ("Input", 64.0 / knobMaximum));
-    EXPECT_TRUE (plugin->processUntil ([&] { return unit->knob (2) == 64 && bothAt ("Input", 64); }, followTimeoutMs))
-        << unit->knob (2) << " " << knob ("Input");
+    // And the unit turning a knob moves both.
+    ASSERT_TRUE (unit->ok ("set 2 20"));
+    EXPECT_TRUE (plugin->processUntil ([&] { return bothAt ("Input", 20); }, followTimeoutMs))
+        << knob ("Input") << " " << second->value ("Input") * knobMaximum;
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, PluginKeepsTheUnit, ::testing::ValuesIn (drivenFormats),
