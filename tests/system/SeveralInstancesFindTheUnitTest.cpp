@@ -218,8 +218,10 @@ protected:
         return reached;
     }
 
-    // Passes begun while another instance's pass ran.
-    int overlappingBroadcasts() const
+    // Searches' passes (begun while the instance had no unit) begun while
+    // another instance's search pass ran. The sweeps of instances that have
+    // the unit are their own, and not taken in turns.
+    int overlappingSearchBroadcasts() const
     {
         int overlaps = 0;
         std::set<size_t> running;
@@ -230,6 +232,8 @@ protected:
                 running.erase (event.instance);
                 continue;
             }
+            if (event.connected)
+                continue;
             if (running.count (event.instance) == 0 && ! running.empty())
                 ++overlaps;
             running.insert (event.instance);
@@ -311,7 +315,7 @@ TEST_P (SeveralInstancesMadeTogether, EachIsConnectedAndStreaming)
     EXPECT_TRUE (waitUntilEveryInstanceStreams (unitAddress, adoptionTimeoutMs, "made together"));
     EXPECT_EQ (broadcastsBeforeTheFirst, 1);
     EXPECT_EQ (searchBroadcasters().size(), 1u);
-    EXPECT_EQ (overlappingBroadcasts(), 0);
+    EXPECT_EQ (overlappingSearchBroadcasts(), 0);
     for (const auto& instance : instances)
         EXPECT_EQ (stateOf (instance)[QRV::SERIAL].toString(), serial);
 }
@@ -351,7 +355,7 @@ TEST_F (SeveralInstancesFindTheUnit, BothFindTheUnitMovedToAnotherAddress)
     EXPECT_TRUE (waitUntilEveryInstanceStreams (movedAddress, movedAdoptionTimeoutMs, "moved"));
     EXPECT_EQ (broadcastsBeforeTheFirst, 1);
     EXPECT_FALSE (searchBroadcasters().empty());
-    EXPECT_EQ (overlappingBroadcasts(), 0);
+    EXPECT_EQ (overlappingSearchBroadcasts(), 0);
     for (const auto& instance : instances)
         EXPECT_EQ (stateOf (instance)[QRV::SERIAL].toString(), serial);
 }
@@ -422,5 +426,5 @@ TEST_F (SeveralInstancesFindTheUnit, NoInstanceIsLockedOutOfTheTurn)
     EXPECT_TRUE (waitForASearchBroadcastBy ({ notRescanned }, broadcastEvents.size(), turnTimeoutMs).has_value());
     EXPECT_TRUE (waitForASearchBroadcastBy ({ rescanned }, broadcastEvents.size(), turnTimeoutMs).has_value());
 
-    EXPECT_EQ (overlappingBroadcasts(), 0);
+    EXPECT_EQ (overlappingSearchBroadcasts(), 0);
 }
