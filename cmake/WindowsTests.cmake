@@ -48,6 +48,7 @@ set(QRV_TESTS_STARTING_THE_UNIT
     "${QRV_TEST_DIR}/modules/BroadcastTest.cpp"
     "${QRV_TEST_DIR}/modules/DeviceFinderTest.cpp"
     "${QRV_TEST_DIR}/system/KeepingTheUnitTest.cpp"
+    "${QRV_TEST_DIR}/system/SeveralInstancesFindTheUnitTest.cpp"
     "${QRV_TEST_DIR}/system/UnitExchangeTest.cpp"
     "${QRV_TEST_DIR}/hosts/PluginKeepsTheUnitTest.cpp")
 set(QRV_WINDOWS_TEST_RUNNER "")

@@ -70,9 +70,9 @@ int DeviceLink::portOf (const juce::String& address)
     return deviceFinder != nullptr ? deviceFinder->GetPortFromDevice (address, stop.get()) : -1;
 }
 
-int DeviceLink::findDevice()
+int DeviceLink::findDevice (const Platform::StopSignal& searchStop)
 {
-    return deviceFinder != nullptr ? deviceFinder->FindDevice (stop.get()) : -1;
+    return deviceFinder != nullptr ? deviceFinder->FindDevice (&searchStop) : -1;
 }
 
 int DeviceLink::isDeviceAnswering (const juce::String& address)

@@ -52,7 +52,9 @@ public:
     int checkRightDevice (const Platform::StopSignal& attemptStop);
     juce::String serialOf (const juce::String& address);
     int portOf (const juce::String& address);
-    int findDevice();
+    // Cut short by the search's own stop signal, which its owner gives when
+    // the search is superseded and when the instance goes.
+    int findDevice (const Platform::StopSignal& searchStop);
     int isDeviceAnswering (const juce::String& address);
     void setConnectedIp (const juce::String& address);
     UnitList broadcastResults();

@@ -85,12 +85,25 @@ void DeviceSupervision::kickReconnect()
     const auto expectedSerial = remembered.savedSerial.isNotEmpty() ? remembered.savedSerial : state[SERIAL].toString();
     const auto rememberedSerial = remembered.savedSerial;
     const auto generation = ++searchGeneration;
+    queuedSearchStop = Platform::StopSignal::create();
 
-    owner.runPoolJob ([this, targetIp, expectedSerial, rememberedSerial, generation,
+    owner.runPoolJob ([this, targetIp, expectedSerial, rememberedSerial, generation, thisSearchStop = queuedSearchStop,
                        keepAlive = link.keepAlive()] (const Platform::StopSignal& stop) {
         juce::ignoreUnused (keepAlive);
-        attemptReconnect (targetIp, expectedSerial, rememberedSerial, generation, stop);
+        attemptReconnect (targetIp, expectedSerial, rememberedSerial, generation, stop, *thisSearchStop);
     });
+}
+
+void DeviceSupervision::supersedeSearch()
+{
+    ++searchGeneration;
+    stopSearching();
+}
+
+void DeviceSupervision::stopSearching()
+{
+    if (queuedSearchStop != nullptr)
+        queuedSearchStop->requestStop();
 }
 
 void DeviceSupervision::rescanDevices()
@@ -107,7 +120,7 @@ void DeviceSupervision::rescanDevices()
     // A search or a connect already running is superseded: its result will
     // be dropped.
     owner.cancelAnyConnect();
-    ++searchGeneration;
+    supersedeSearch();
     reconnectInFlight.store (false);
     kickReconnect();
 }
@@ -133,8 +146,11 @@ void DeviceSupervision::applyBypassChange (bool bypassed)
     if (remembered.savedSerial.isEmpty() && state[SERIAL].toString().isNotEmpty())
         remembered.savedSerial = state[SERIAL].toString();
 
-    // Neither a search nor a connect under way may bind the unit again.
-    ++searchGeneration;
+    // Neither a search nor a connect under way may bind the unit again. The
+    // superseded search ends quietly, so the flag is cleared here: the end of
+    // the bypass starts a search of its own.
+    supersedeSearch();
+    reconnectInFlight.store (false);
     owner.cancelAnyConnect();
     UnitBinding::clear (state);
     state.setProperty (DEVICE_FINDER_SEARCHING, false, nullptr);
@@ -143,7 +159,7 @@ void DeviceSupervision::applyBypassChange (bool bypassed)
 //==============================================================================
 void DeviceSupervision::attemptReconnect (const juce::String& targetIp, const juce::String& expectedSerial,
                                           const juce::String& rememberedSerial, uint32_t generation,
-                                          const Platform::StopSignal& stop)
+                                          const Platform::StopSignal& stop, const Platform::StopSignal& searchStop)
 {
     // Only the current search may clear the flag: a superseded one ends quietly.
     const auto finish = [this, generation] {
@@ -161,10 +177,10 @@ void DeviceSupervision::attemptReconnect (const juce::String& targetIp, const ju
     if (found.isEmpty() && severalInstances && ! stop.isStopRequested())
         found = listenAlongsideOtherInstances (rememberedSerial, stop);
 
-    if (found.isEmpty() && ! severalInstances && ! stop.isStopRequested())
-        found = searchWithTheFinder (rememberedSerial, stop);
+    if (found.isEmpty() && ! stop.isStopRequested())
+        found = searchInTurn (rememberedSerial, severalInstances, generation, stop, searchStop);
 
-    if (found.isEmpty() && ! severalInstances && ! stop.isStopRequested())
+    if (found.isEmpty() && ! severalInstances && ! stop.isStopRequested() && ! isSuperseded (generation))
         found = listenAsLastResort (rememberedSerial, stop);
 
     if (found.isEmpty() || stop.isStopRequested())
@@ -196,11 +212,84 @@ DeviceSupervision::Found DeviceSupervision::listenAlongsideOtherInstances (const
     return pickFrom (heard, rememberedSerial);
 }
 
-// Road 3: the finder's own search (stored address, then broadcast).
-DeviceSupervision::Found DeviceSupervision::searchWithTheFinder (const juce::String& rememberedSerial,
-                                                                 const Platform::StopSignal& stop)
+// Road 3, for one search in the process at a time: the instances share the
+// discovery port, and a unit they all lost needs one broadcast, not one each.
+// While another search holds the turn, an instance among others listens as
+// road 2 does: the unit that search finds streams to this host then.
+DeviceSupervision::Found DeviceSupervision::searchInTurn (const juce::String& rememberedSerial, bool severalInstances,
+                                                          uint32_t generation, const Platform::StopSignal& stop,
+                                                          const Platform::StopSignal& searchStop)
 {
-    if (link.findDevice() == -1)
+    SearchTurn::Place place (registry.getSearchTurn(), { &owner, generation });
+    if (! place.take())
+    {
+        if (severalInstances)
+        {
+            auto heard = listenForTheTurn (place, rememberedSerial, stop, searchStop);
+            if (! heard.isEmpty())
+                return heard;
+        }
+        else
+        {
+            // Alone in the process: a search of this instance's that was
+            // superseded may hold it still, and its finder work ends at once.
+            while (! place.take())
+                if (stop.waitFor (searchTurnPollMs) || searchStop.isStopRequested())
+                    return {};
+        }
+    }
+
+    if (stop.isStopRequested() || searchStop.isStopRequested())
+        return {};
+    return searchWithTheFinder (rememberedSerial, searchStop);
+}
+
+DeviceSupervision::Found DeviceSupervision::listenForTheTurn (SearchTurn::Place& place,
+                                                              const juce::String& rememberedSerial,
+                                                              const Platform::StopSignal& stop,
+                                                              const Platform::StopSignal& searchStop)
+{
+    for (;;)
+    {
+        // Once the turn comes with nothing heard yet, a full round more: the
+        // search that had it may just have found the unit, which then
+        // streams to this host within a round.
+        bool holding = false;
+        juce::StringArray heard;
+        {
+            const StreamingUnitListener listener (streamingListenPort);
+            auto roundEnd = Platform::Clock::monotonicMillis() + streamingListenMs;
+            while (Platform::Clock::monotonicMillis() < roundEnd)
+            {
+                if (stop.waitFor (searchTurnPollMs) || searchStop.isStopRequested())
+                    return {};
+                if (! holding && place.take())
+                {
+                    holding = true;
+                    if (listener.getSenders().isEmpty())
+                        roundEnd = Platform::Clock::monotonicMillis() + streamingListenMs;
+                }
+            }
+            heard = listener.getSenders();
+        }
+
+        const auto units = unitsAmong (heard, stop);
+        if (! units.empty())
+        {
+            place.leave();
+            publishDeviceList (units);
+            return pickFrom (units, rememberedSerial);
+        }
+        if (holding || stop.isStopRequested())
+            return {};
+    }
+}
+
+// The finder's own search (stored address, then broadcast).
+DeviceSupervision::Found DeviceSupervision::searchWithTheFinder (const juce::String& rememberedSerial,
+                                                                 const Platform::StopSignal& searchStop)
+{
+    if (link.findDevice (searchStop) == -1)
         return {};
 
     auto found = link.broadcastResults();
@@ -212,7 +301,7 @@ DeviceSupervision::Found DeviceSupervision::searchWithTheFinder (const juce::Str
     }
 
     const auto chosen = chooseDevice (found, rememberedSerial);
-    if (chosen.isEmpty() || stop.isStopRequested())
+    if (chosen.isEmpty() || searchStop.isStopRequested())
         return {};
 
     const auto answer = link.serialOf (chosen);
@@ -285,7 +374,11 @@ DeviceSupervision::UnitList DeviceSupervision::listenForStreamingDevices (const 
             return {};
         heard = listener.getSenders();
     }
+    return unitsAmong (heard, stop);
+}
 
+DeviceSupervision::UnitList DeviceSupervision::unitsAmong (const juce::StringArray& heard, const Platform::StopSignal& stop)
+{
     UnitList units;
     for (const auto& address : heard)
     {

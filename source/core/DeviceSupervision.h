@@ -4,10 +4,12 @@
 
 #include "base/DeviceList.h"
 #include "core/PoolCheck.h"
+#include "core/SearchTurn.h"
 #include "platform/StopSignal.h"
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 namespace QRV
 {
@@ -30,6 +32,7 @@ public:
     static constexpr int64_t reconnectIntervalMs = 5000;
     static constexpr int streamingListenPort = 50001;
     static constexpr int streamingListenMs = 1500;
+    static constexpr int searchTurnPollMs = 100; // a search waiting for the turn looks this often
 
     DeviceSupervision (CoreOwner& owner, juce::AudioProcessorValueTreeState& apvts, DeviceLink& link,
                        InstanceRegistry& registry, RememberedUnit& remembered, const std::atomic<bool>& shuttingDown);
@@ -46,9 +49,17 @@ public:
     void runDiscoverySweep();
     void applyBypassChange (bool bypassed);
 
-    // The reconnect search (pool thread) and its hand-over to the message thread.
+    // The reconnect search (pool thread) and its hand-over to the message
+    // thread. `searchStop` ends this search's finder work when it is
+    // superseded; a search called without one ends only with the instance.
     void attemptReconnect (const juce::String& targetIp, const juce::String& expectedSerial,
-                           const juce::String& rememberedSerial, uint32_t generation, const Platform::StopSignal& stop);
+                           const juce::String& rememberedSerial, uint32_t generation, const Platform::StopSignal& stop)
+    {
+        attemptReconnect (targetIp, expectedSerial, rememberedSerial, generation, stop, stop);
+    }
+    void attemptReconnect (const juce::String& targetIp, const juce::String& expectedSerial,
+                           const juce::String& rememberedSerial, uint32_t generation, const Platform::StopSignal& stop,
+                           const Platform::StopSignal& searchStop);
     UnitList listenForStreamingDevices (const Platform::StopSignal& stop);
     void publishDeviceList (const UnitList& units);
     void rebuildDeviceList (const UnitList& units);
@@ -56,6 +67,10 @@ public:
 
     // The search under way has ended (its unit adopted, or not wanted).
     void endReconnect() { reconnectInFlight.store (false); }
+
+    // The instance goes: the search under way stops its finder work, and so
+    // gives up the process's search turn, at once.
+    void stopSearching();
 
     // Reactions to the state tree.
     void broadcastEnded (const juce::ValueTree& tree);
@@ -74,10 +89,21 @@ private:
     // The roads to a unit, tried in this order.
     Found askRememberedAddress (const juce::String& targetIp, const juce::String& expectedSerial);
     Found listenAlongsideOtherInstances (const juce::String& rememberedSerial, const Platform::StopSignal& stop);
-    Found searchWithTheFinder (const juce::String& rememberedSerial, const Platform::StopSignal& stop);
+    Found searchInTurn (const juce::String& rememberedSerial, bool severalInstances, uint32_t generation,
+                        const Platform::StopSignal& stop, const Platform::StopSignal& searchStop);
+    Found searchWithTheFinder (const juce::String& rememberedSerial, const Platform::StopSignal& searchStop);
     Found listenAsLastResort (const juce::String& rememberedSerial, const Platform::StopSignal& stop);
+    // While another search holds the turn: listens in rounds, as road 2
+    // does, until a unit is heard (given back) or the turn is this search's.
+    Found listenForTheTurn (SearchTurn::Place& place, const juce::String& rememberedSerial,
+                            const Platform::StopSignal& stop, const Platform::StopSignal& searchStop);
     // The unit chooseDevice picks from `units`; none from an empty list.
     static Found pickFrom (const UnitList& units, const juce::String& rememberedSerial);
+    // The senders heard that answer with a serial number.
+    UnitList unitsAmong (const juce::StringArray& heard, const Platform::StopSignal& stop);
+    // Superseded by a later search, a rescan or a host bypass.
+    bool isSuperseded (uint32_t generation) const { return generation != searchGeneration.load(); }
+    void supersedeSearch();
 
     void handOver (const Found& found, const juce::String& rememberedSerial, uint32_t generation);
     void unitStoppedAnswering();
@@ -102,6 +128,8 @@ private:
     // Counts reconnect searches; a search's result is dropped once a later
     // search, a rescan or a host bypass has superseded it.
     std::atomic<uint32_t> searchGeneration { 0 };
+    // The stop signal of the search queued last (message thread).
+    std::shared_ptr<Platform::StopSignal> queuedSearchStop;
 
     // The questions the state tree's changes raise, asked off the message
     // thread: is the unit still there (the stream changed), and its data

@@ -18,6 +18,7 @@ void InstanceRegistry::add (const CoreOwner* owner, Callback callback, IdentifyC
 
 void InstanceRegistry::remove (const CoreOwner* owner)
 {
+    searchTurn.leaveAll (owner);
     const juce::ScopedLock sl (lock);
     for (auto it = entries.begin(); it != entries.end(); ++it)
     {

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "core/SearchTurn.h"
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -42,6 +44,10 @@ public:
     void broadcastIdentify (const CoreOwner* sender, const juce::String& deviceIp, IdentifyStep step, float restoredValue);
     int getNumEntries() const;
 
+    // The process's one turn to run the finder's search; an entry removed
+    // gives up its place there too.
+    SearchTurn& getSearchTurn() { return searchTurn; }
+
 private:
     // Every other entry's callback of that kind, copied under the lock.
     template <typename Function>
@@ -49,5 +55,6 @@ private:
 
     juce::CriticalSection lock;
     std::vector<Entry> entries;
+    SearchTurn searchTurn;
 };
 } // namespace QRV

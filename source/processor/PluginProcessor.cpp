@@ -59,6 +59,7 @@ PluginProcessor::~PluginProcessor()
     adoption.closeQuestion();
     adoption.stopConnecting();
     session.stopAsking();
+    supervision.stopSearching();
 
     registry->remove (this);
     // The others on the unit hold its Bypass reports back until told.

@@ -211,5 +211,33 @@ TEST_P (PluginKeepsTheUnit, HostBypassReleasesTheUnitAndItsEndReconnects)
     EXPECT_FALSE (unit->records ("http").empty());
 }
 
+// Two instances opened together, as a host reopens a project with both
+// plug-in windows open: neither holds the unit nor hears it stream yet, so
+// one of them has to broadcast; then both follow the unit, each within the
+// time one alone is given.
+TEST_P (PluginKeepsTheUnit, TwoInstancesOpenedTogetherBothFollowTheUnit)
+{
+    auto second = GetParam().makeDriver();
+    ASSERT_TRUE (second->load()) << second->error();
+    ASSERT_TRUE (plugin->openAndCloseEditor());
+    ASSERT_TRUE (second->openAndCloseEditor());
+
+    // The second instance's host runs its own loop too (a CLAP host calls
+    // each instance back on its main thread) and processes its blocks.
+    const auto bothAt = [&] (const char* name, double expected) {
+        second->processFor (10);
+        return knobIs (name, expected) && std::abs (second->value (name) * knobMaximum - expected) < 0.5;
+    };
+    ASSERT_TRUE (unit->ok ("set 0 77"));
+    ASSERT_TRUE (plugin->processUntil ([&] { return bothAt ("Attack", 77); }, adoptionTimeoutMs))
+        << knob ("Attack") << " " << second->value ("Attack") * knobMaximum;
+    EXPECT_GE (unit->records ("discovery").size(), 1u);
+
+    // And the unit turning a knob moves both.
+    ASSERT_TRUE (unit->ok ("set 2 20"));
+    EXPECT_TRUE (plugin->processUntil ([&] { return bothAt ("Input", 20); }, followTimeoutMs))
+        << knob ("Input") << " " << second->value ("Input") * knobMaximum;
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, PluginKeepsTheUnit, ::testing::ValuesIn (drivenFormats),
                           [] (const auto& paramInfo) { return std::string (paramInfo.param.name); });
