@@ -23,6 +23,14 @@ endfunction()
 # One program for the tests over our own code, one folder per source folder.
 qrv_test_sources(QRV_UNIT_TEST_SOURCES core gui link modules platform service system)
 qrv_add_test_program(qrv_core_tests ${QRV_UNIT_TEST_SOURCES} "${QRV_TEST_DIR}/support/posix/TestNetwork.cpp")
+
+# Cases that type on the display's keyboard run alone: another test's window
+# that opens meanwhile takes the window system's focus, and the keys with it.
+set(QRV_KEYBOARD_CASES "VLMEditorOnScreen.AddressDialogTakesTheKeysTypedAndReturnConnects")
+set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${CMAKE_BINARY_DIR}/qrv_keyboard_cases.cmake")
+file(WRITE "${CMAKE_BINARY_DIR}/qrv_keyboard_cases.cmake"
+    "# Written by cmake/Tests.cmake.\n"
+    "set_tests_properties(${QRV_KEYBOARD_CASES} PROPERTIES RUN_SERIAL TRUE)\n")
 if(TARGET qrv_simulated_unit)
     add_dependencies(qrv_core_tests qrv_simulated_unit)
     target_compile_definitions(qrv_core_tests PRIVATE QRV_SIMULATED_UNIT_PATH="$<TARGET_FILE:qrv_simulated_unit>")
