@@ -7,6 +7,13 @@ namespace QRV::Platform
 {
 namespace
 {
+    // Whether something that is no folder is there.
+    bool isThereAndNoFolder (const std::wstring& path)
+    {
+        const auto attributes = ::GetFileAttributesW (path.c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    }
+
     // An open handle to the file when it is a plain disk file (a link counts
     // by its target); INVALID_HANDLE_VALUE for folders, pipes and devices.
     HANDLE openDiskFile (const NativePath& native)
@@ -15,12 +22,12 @@ namespace
             return INVALID_HANDLE_VALUE;
 
         const auto path = WideUnits::wideOf (native.getUnits());
-        const auto attributes = ::GetFileAttributesW (path.c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        if (! isThereAndNoFolder (path))
             return INVALID_HANDLE_VALUE;
 
-        const auto handle = ::CreateFileW (path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const auto handle =
+            ::CreateFileW (path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE)
             return handle;
 
@@ -74,9 +81,6 @@ bool RegularFile::remove (const NativePath& path)
     if (path.isEmpty())
         return false;
     const auto wide = WideUnits::wideOf (path.getUnits());
-    const auto attributes = ::GetFileAttributesW (wide.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        return false;
-    return ::DeleteFileW (wide.c_str()) != 0;
+    return isThereAndNoFolder (wide) && ::DeleteFileW (wide.c_str()) != 0;
 }
 } // namespace QRV::Platform
