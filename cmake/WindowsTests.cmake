@@ -34,7 +34,10 @@ function(qrv_add_windows_test_program name)
     endif()
     add_test(NAME windows.${name}
         COMMAND ${arg_RUNNER} "${QRV_WINE_RUN}" "${QRV_WINE_ROOT}" ${name} "$<TARGET_FILE:${name}>" ${filter})
-    set_tests_properties(windows.${name} PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 900)
+    # A whole program's cases one after the other, each window under wine
+    # waiting for a window manager that isn't there: the gui and system
+    # programs take about ten minutes here.
+    set_tests_properties(windows.${name} PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 1500)
 endfunction()
 
 # The tests that start the simulated unit themselves, and TestNetwork's far
