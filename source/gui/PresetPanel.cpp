@@ -87,9 +87,6 @@ void PresetPanel::refreshPresetList()
 {
     presetList.clear (juce::dontSendNotification);
     listed = presetManager.listPresets();
-    presetNames.clear();
-    for (const auto& preset : listed)
-        presetNames.add (preset.name);
 
     auto& menu = *presetList.getRootMenu();
     addPresetItems (menu, {});
@@ -99,11 +96,20 @@ void PresetPanel::refreshPresetList()
     selectCurrentPreset();
 }
 
+juce::StringArray PresetPanel::getPresetNames() const
+{
+    juce::StringArray names;
+    for (const auto& preset : listed)
+        names.add (preset.name);
+    return names;
+}
+
 void PresetPanel::addPresetItems (juce::PopupMenu& menu, const juce::String& prefix) const
 {
     juce::StringArray folders;
-    for (const auto& name : presetNames)
+    for (const auto& preset : listed)
     {
+        const auto& name = preset.name;
         if (! name.startsWith (prefix))
             continue;
 
@@ -121,15 +127,15 @@ void PresetPanel::addPresetItems (juce::PopupMenu& menu, const juce::String& pre
         menu.addSubMenu (folder, subMenu);
     }
 
-    for (int i = 0; i < presetNames.size(); ++i)
+    for (size_t i = 0; i < listed.size(); ++i)
     {
-        const auto& name = presetNames[i];
+        const auto& name = listed[i].name;
         if (! name.startsWith (prefix))
             continue;
 
         const auto rest = name.substring (prefix.length());
         if (! rest.containsChar ('/'))
-            menu.addItem (i + 1, rest, true, false);
+            menu.addItem ((int) i + 1, rest, true, false);
     }
 }
 

@@ -50,7 +50,8 @@ public:
     // (a cancelled dialog) does nothing.
     void saveToChosenFile (const juce::File& file);
 
-    const juce::StringArray& getPresetNames() const noexcept { return presetNames; }
+    // The names of the list last built, by item id - 1.
+    juce::StringArray getPresetNames() const;
 
     // True while the user has the save dialog, the preset list or one of the
     // panel's notices open, or the folder is still being opened.
@@ -97,7 +98,6 @@ private:
     using ListedPreset = Service::PresetManager::ListedPreset;
 
     std::vector<ListedPreset> listed; // the presets of the list last built, by item id - 1
-    juce::StringArray presetNames;    // their names
     std::unique_ptr<juce::FileChooser> fileChooser;
     bool saveDialogOpen = false;
     juce::Component::SafePointer<InfoWindow> notice;

@@ -198,10 +198,10 @@ int PresetManager::indexOfCurrentPreset (const std::vector<ListedPreset>& preset
     if (name.isEmpty())
         return -1;
 
-    const auto file = getCurrentPresetFile();
-    for (size_t i = 0; i < presets.size(); ++i)
-        if (! file.isEmpty() && presets[i].file == file)
-            return (int) i;
+    if (const auto file = getCurrentPresetFile(); ! file.isEmpty())
+        for (size_t i = 0; i < presets.size(); ++i)
+            if (presets[i].file == file)
+                return (int) i;
 
     for (size_t i = 0; i < presets.size(); ++i)
         if (presets[i].name == name)
