@@ -73,8 +73,7 @@ void StandaloneApp::initialise (const juce::String&)
     checkSettingsFile();
     mainWindow.reset (createWindow());
     placeOnTheDisplay();
-    makeNativeWindowAfresh();
-    mainWindow->setVisible (true);
+    showInNativeWindowMadeAfresh();
     // After the main window, so they come up in front of it.
     for (const auto& notice : settingsNotices)
         tell (notice);
@@ -108,9 +107,17 @@ void StandaloneApp::placeOnTheDisplay()
 // taken for the window's bounds and asked for again, so the window opened at
 // the top left of the screen and that place was saved at the end. A native
 // window made afresh where and as large as it opens has no such past.
-void StandaloneApp::makeNativeWindowAfresh()
+//
+// It is made while the window is already visible, so that JUCE paints it for
+// the first time inside the making. At its first paint JUCE sends the
+// window's place to the window system once more, taken from what it last
+// read back; later, that read could be of the moment a window manager had
+// framed the window and not yet placed the frame (the top left), and the
+// window went there for good.
+void StandaloneApp::showInNativeWindowMadeAfresh()
 {
     mainWindow->removeFromDesktop();
+    mainWindow->setVisible (true);
     mainWindow->addToDesktop();
 }
 

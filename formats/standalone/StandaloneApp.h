@@ -48,7 +48,7 @@ private:
     juce::StandaloneFilterWindow* createWindow();
     WrappedVLMEditor* activeEditor() const;
     void placeOnTheDisplay();
-    void makeNativeWindowAfresh();
+    void showInNativeWindowMadeAfresh();
     void printStatusIfChanged();
     void openSettingsFiles();
     void checkSettingsFile();
