@@ -41,12 +41,15 @@ target_sources(Velmorav2 PRIVATE ${QRV_SOURCES} ${QRV_PLATFORM_SOURCES})
 # scripts/asan-host-text.sh) compiles our sources as one unity file per
 # folder: parsing JUCE's headers is most of each source's time. The few
 # files whose file-local names clash with another's of their folder compile
-# on their own; a new clash shows there as a redefinition error.
+# on their own; a new clash shows there as a redefinition error. So does the
+# one that asks JUCE's header for its X declarations, which a header read
+# before it in the same file would leave out.
 option(QRV_UNITY_SOURCES "Compile our sources as one unity file per folder" OFF)
 if(QRV_UNITY_SOURCES)
     set(QRV_UNITY_ON_THEIR_OWN
         "${PROJECT_SOURCE_DIR}/source/gui/HamburgerButton.cpp"
-        "${PROJECT_SOURCE_DIR}/source/gui/VLMEditor.cpp")
+        "${PROJECT_SOURCE_DIR}/source/gui/VLMEditor.cpp"
+        "${PROJECT_SOURCE_DIR}/source/platform/posix/WindowPlace.cpp")
     foreach(source IN LISTS QRV_SOURCES QRV_PLATFORM_SOURCES)
         if(NOT source IN_LIST QRV_UNITY_ON_THEIR_OWN)
             get_filename_component(folder "${source}" DIRECTORY)

@@ -4,6 +4,7 @@
 #include "gui/DisplayArea.h"
 #include "gui/WrappedVLMEditor.h"
 #include "platform/QuitSignals.h"
+#include "platform/WindowPlace.h"
 
 #include <iostream>
 
@@ -74,6 +75,7 @@ void StandaloneApp::initialise (const juce::String&)
     mainWindow.reset (createWindow());
     placeOnTheDisplay();
     showInNativeWindowMadeAfresh();
+    mainWindow->addMouseListener (this, true);
     // After the main window, so they come up in front of it.
     for (const auto& notice : settingsNotices)
         tell (notice);
@@ -119,6 +121,29 @@ void StandaloneApp::showInNativeWindowMadeAfresh()
     mainWindow->removeFromDesktop();
     mainWindow->setVisible (true);
     mainWindow->addToDesktop();
+}
+
+// A place JUCE missed is put right before the pointer's place is worked out
+// from it: a click whose press and release JUCE placed by two different
+// window places was no click on the close button. Not while a button is
+// held: then JUCE may be moving the window itself.
+void StandaloneApp::mouseEnter (const juce::MouseEvent& event)
+{
+    if (! event.mods.isAnyMouseButtonDown())
+        takeWindowPlaceFromTheWindowSystem();
+}
+
+void StandaloneApp::takeWindowPlaceFromTheWindowSystem()
+{
+    auto* peer = mainWindow != nullptr ? mainWindow->getPeer() : nullptr;
+    if (peer == nullptr)
+        return;
+    const auto physical = Platform::WindowPlace::readBack (peer->getNativeHandle());
+    if (! physical.has_value())
+        return;
+    const auto place = juce::Desktop::getInstance().getDisplays().physicalToLogical (*physical);
+    if (place != mainWindow->getScreenPosition())
+        mainWindow->setTopLeftPosition (place);
 }
 
 // Before the window reads the saved session from the file: a damaged file
@@ -183,6 +208,8 @@ void StandaloneApp::shutdown()
 {
     stopTimer();
     notices.reset();
+    // The window saves its place as it is destroyed.
+    takeWindowPlaceFromTheWindowSystem();
     mainWindow = nullptr;
 
     // The last save holds the session: when it fails, the user learns it

@@ -29,7 +29,7 @@ namespace QRV
 // saved is found out at once; either is printed and shown in a message
 // window, one notice at a time with the editor's own, and a save that fails
 // at the end is printed and gives a non-zero exit status.
-class StandaloneApp : public juce::JUCEApplication, private juce::Timer
+class StandaloneApp : public juce::JUCEApplication, private juce::Timer, private juce::MouseListener
 {
 public:
     StandaloneApp();
@@ -45,10 +45,12 @@ public:
 
 private:
     void timerCallback() override;
+    void mouseEnter (const juce::MouseEvent& event) override;
     juce::StandaloneFilterWindow* createWindow();
     WrappedVLMEditor* activeEditor() const;
     void placeOnTheDisplay();
     void showInNativeWindowMadeAfresh();
+    void takeWindowPlaceFromTheWindowSystem();
     void printStatusIfChanged();
     void openSettingsFiles();
     void checkSettingsFile();

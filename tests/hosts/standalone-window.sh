@@ -13,7 +13,10 @@
 # - a saved position beside the screen (another screen's) opens the window
 #   wholly on it;
 # - two notices at start (the program's and the editor's settings can't be
-#   saved) come one after the other, never both on the screen.
+#   saved) come one after the other, never both on the screen;
+# - under a window manager that is slow (the one the suite starts, starved of
+#   processor time for a while), the first click on the close button closes
+#   the window and the place saved is the window's.
 # Needs an X display (scripts/with-xvfb.sh), with a window manager or without
 # (the suite runs it both ways); QRV_WINDOW_STARTS sets how many
 # starts each notice case gets (10 when unset).
@@ -22,7 +25,8 @@ program="$1"
 starts="${QRV_WINDOW_STARTS:-10}"
 . "$(dirname "$0")/../support/scratch-home.sh"
 work="$(mktemp -d "${TMPDIR:-/tmp}/qrv-standalone-window-XXXXXX")"
-trap 'rm -rf "$qrv_scratch_home" "$work"' EXIT
+busy=()
+trap 'for loop in "${busy[@]}"; do kill "$loop" 2>/dev/null; done; rm -rf "$qrv_scratch_home" "$work"' EXIT
 settings="$HOME/.config/Velmorav2.settings"
 common_folder="$XDG_CONFIG_DIRS/Velmora"
 common_file="$common_folder/Velmora.settings"
@@ -186,21 +190,32 @@ for case_name in user-file-cut-short all-users-file-damaged neither-file-saveabl
     check "the window at the default place, and that place saved ($misplaced of $starts elsewhere)" "[ $misplaced -eq 0 ]"
 done
 
+# Starts the program $starts times in fresh homes, each ended a second later
+# by a click on its close button: one click must do it, and the window's
+# place must be saved; given "x y", the window must have been there.
+close_every_start() { # [x y]
+    local run x y place lost=0 misplaced=0
+    for run in $(seq 1 "$starts"); do
+        fresh_home
+        start || { lost=$((lost + 1)); continue; }
+        sleep 1
+        read -r x y _ < <(geometry)
+        close_by_button
+        [ "$clicks" -eq 1 ] || { echo "  start $run: the first click on the close button was lost ($clicks)"; lost=$((lost + 1)); }
+        place="$(saved_place)"
+        { [ -z "${1:-}" ] || [ "$x $y" = "$1" ]; } && [ "$place" = "$x $y" ] \
+            || { echo "  start $run: the window was at $x $y, $place saved"; misplaced=$((misplaced + 1)); }
+    done
+    check "the first click on the close button closed the window, every start ($lost of $starts lost)" "[ $lost -eq 0 ]"
+    if [ -n "${1:-}" ]; then
+        check "the window at the default place, and that place saved ($misplaced of $starts elsewhere)" "[ $misplaced -eq 0 ]"
+    else
+        check "the place saved was the window's, every start ($misplaced of $starts elsewhere)" "[ $misplaced -eq 0 ]"
+    fi
+}
+
 echo "== no notice at start, $starts starts"
-lost=0 misplaced=0
-for run in $(seq 1 "$starts"); do
-    fresh_home
-    start || { lost=$((lost + 1)); continue; }
-    sleep 1
-    read -r x y _ < <(geometry)
-    close_by_button
-    [ "$clicks" -eq 1 ] || { echo "  start $run: the first click on the close button was lost ($clicks)"; lost=$((lost + 1)); }
-    place="$(saved_place)"
-    [ "$x $y" = "$default_x $default_y" ] && [ "$place" = "$x $y" ] \
-        || { echo "  start $run: the window was at $x $y, $place saved"; misplaced=$((misplaced + 1)); }
-done
-check "the first click on the close button closed the window, every start ($lost of $starts lost)" "[ $lost -eq 0 ]"
-check "the window at the default place, and that place saved ($misplaced of $starts elsewhere)" "[ $misplaced -eq 0 ]"
+close_every_start "$default_x $default_y"
 
 echo "== a saved scale too large for the screen ($screen_width x $screen_height)"
 fresh_home
@@ -265,6 +280,40 @@ sleep 1
 check "none left after the second" "[ \$(windows_titled '$title') -eq 0 ]"
 check "both told on the terminal" "[ \$(grep -c '^notice: Settings could not be saved: ' '$log') -eq 2 ]"
 end || true
+
+# Starves the window manager of QRV_WINDOW_MANAGER_PID, as on a desktop busy
+# with other work, or gives it back its share: it runs at the lowest priority
+# on the last processor, which seven loops keep busy (150 s at most), and
+# this script and what it starts run on the others.
+starve_window_manager() { # on|off
+    local last=$(($(nproc) - 1))
+    if [ "$1" = on ]; then
+        taskset -p -c "0-$((last - 1))" $$ >/dev/null
+        for _ in $(seq 1 7); do
+            timeout 150 taskset -c "$last" sh -c 'while :; do :; done' &
+            busy+=($!)
+        done
+        taskset -p -c "$last" "$QRV_WINDOW_MANAGER_PID" >/dev/null
+        renice -n 19 -p "$QRV_WINDOW_MANAGER_PID" >/dev/null
+    else
+        for loop in "${busy[@]}"; do kill "$loop" 2>/dev/null || true; wait "$loop" 2>/dev/null || true; done
+        busy=()
+        taskset -p -c "0-$last" "$QRV_WINDOW_MANAGER_PID" >/dev/null
+        renice -n 0 -p "$QRV_WINDOW_MANAGER_PID" >/dev/null 2>&1 || true
+        taskset -p -c "0-$last" $$ >/dev/null
+    fi
+}
+
+# A slow manager may send its notice of a move before it makes the move; the
+# program must not be left with the window's earlier place: a click worked
+# out from it was lost, and it was saved. Where the manager puts the window
+# is its own affair here.
+if [ -n "${QRV_WINDOW_MANAGER_PID:-}" ] && [ "$(nproc)" -gt 1 ]; then
+    echo "== a starved window manager, $starts starts"
+    starve_window_manager on
+    close_every_start
+    starve_window_manager off
+fi
 [ "$fail" -eq 0 ] || cat "$log"
 
 exit "$fail"

@@ -18,6 +18,7 @@ if ! managed; then
         XDG_DATA_HOME="$wm_home/data" XDG_STATE_HOME="$wm_home/state" \
         openbox --sm-disable >"$wm_home/openbox.log" 2>&1 </dev/null &
     wm=$!
+    export QRV_WINDOW_MANAGER_PID="$wm"
     trap 'kill "$wm" 2>/dev/null; wait "$wm" 2>/dev/null; rm -rf "$wm_home"' EXIT
     for _ in $(seq 1 100); do
         managed && break
