@@ -474,13 +474,8 @@ TEST_F (KeepingTheUnit, UnitThatComesBackOnAnotherAddressIsFoundThere)
     // ...and is back with the same serial on an address its DHCP server
     // handed out meanwhile; the remembered address answers nothing.
     const std::string movedAddress = "10.201.1.4";
-    ASSERT_TRUE (network.runInHost ("far", [&] {
-        return QrvTest::TestNetwork::run ({ "ip", "addr", "del", unitAddress.toStdString() + "/24", "dev", "far0" })
-               && QrvTest::TestNetwork::run ({ "ip", "addr", "add", movedAddress + "/24", "brd", "+", "dev", "far0" });
-    }));
-    unit = network.startUnit ("far", { "--address", movedAddress, "--serial", serialA.toStdString() });
-    ASSERT_NE (unit, nullptr);
-    ASSERT_TRUE (unit->ok ("stream on"));
+    ASSERT_TRUE (QrvTest::moveFarAddress (network, unitAddress.toStdString(), movedAddress));
+    ASSERT_NO_FATAL_FAILURE (QrvTest::startStreamingUnitOnFar (network, movedAddress, serialA.toStdString(), unit));
 
     // The old address costs the search its probes' time-outs first (three
     // probes of the stored address before the broadcast).

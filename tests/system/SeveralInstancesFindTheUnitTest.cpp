@@ -337,10 +337,7 @@ TEST_F (SeveralInstancesFindTheUnit, BothFindTheUnitMovedToAnotherAddress)
                                          && ! (bool) stateOf (instances[1])[QRV::CONNECTION]; },
                             (int) QRV::UDPReceiver::heartbeatTimeoutMs + 3 * 5000 + 5000));
     const std::string movedAddress = "10.201.1.4";
-    ASSERT_TRUE (network.runInHost ("far", [&] {
-        return QrvTest::TestNetwork::run ({ "ip", "addr", "del", unitAddress.toStdString() + "/24", "dev", "far0" })
-               && QrvTest::TestNetwork::run ({ "ip", "addr", "add", movedAddress + "/24", "brd", "+", "dev", "far0" });
-    }));
+    ASSERT_TRUE (QrvTest::moveFarAddress (network, unitAddress.toStdString(), movedAddress));
     // Searches that find nothing meanwhile.
     pumpMessages ((int) PluginProcessor::reconnectIntervalMs + 1000);
     EXPECT_FALSE ((bool) stateOf (instances[0])[QRV::CONNECTION]);
@@ -348,9 +345,7 @@ TEST_F (SeveralInstancesFindTheUnit, BothFindTheUnitMovedToAnotherAddress)
 
     // From here on no sweep runs before an instance has the unit again.
     broadcastEvents.clear();
-    unit = network.startUnit ("far", { "--address", movedAddress, "--serial", serial.toStdString() });
-    ASSERT_NE (unit, nullptr);
-    ASSERT_TRUE (unit->ok ("stream on"));
+    ASSERT_NO_FATAL_FAILURE (QrvTest::startStreamingUnitOnFar (network, movedAddress, serial.toStdString(), unit));
 
     EXPECT_TRUE (waitUntilEveryInstanceStreams (movedAddress, movedAdoptionTimeoutMs, "moved"));
     EXPECT_EQ (broadcastsBeforeTheFirst, 1);
