@@ -36,6 +36,33 @@ void DeviceAdoption::closeQuestion()
         delete discardQuestionWindow.getComponent();
 }
 
+bool DeviceAdoption::questionHolds (const juce::String& rememberedSerial) const
+{
+    const auto& saved = remembered.savedSerial;
+    return UnitBinding::addressOf (apvts.state).isEmpty() && (saved.isEmpty() || saved == rememberedSerial);
+}
+
+void DeviceAdoption::dropQuestionThatNoLongerHolds()
+{
+    if (discardQuestionOpen && ! questionHolds (questionAbout))
+        withdrawQuestion();
+}
+
+void DeviceAdoption::withdrawQuestion()
+{
+    if (! discardQuestionOpen)
+        return;
+
+    forgetQuestion();
+    closeQuestion();
+}
+
+void DeviceAdoption::forgetQuestion()
+{
+    discardQuestionOpen = false;
+    declinedSerial = declinedBeforeQuestion;
+}
+
 //==============================================================================
 void DeviceAdoption::confirmReconnect (const juce::String& address, const juce::String& serial, int port,
                                        const juce::String& rememberedSerial)
@@ -59,6 +86,8 @@ void DeviceAdoption::confirmReconnect (const juce::String& address, const juce::
     }
 
     discardQuestionOpen = true;
+    questionAbout = rememberedSerial;
+    declinedBeforeQuestion = declinedSerial;
     declinedSerial = serial;
     supervision.endReconnect();
     askToDiscardSettings (address, serial, port, rememberedSerial);
@@ -89,6 +118,13 @@ void DeviceAdoption::askToDiscardSettings (const juce::String& address, const ju
 void DeviceAdoption::answerDiscardQuestion (bool ok, const juce::String& address, const juce::String& serial, int port,
                                             const juce::String& rememberedSerial)
 {
+    // The situation it asked about has gone meanwhile, and with it the
+    // answer's meaning.
+    if (! discardQuestionOpen)
+        return;
+    if (! questionHolds (rememberedSerial))
+        return forgetQuestion(); // the window deletes itself after this
+
     discardQuestionOpen = false;
     releaseDevice (apvts.state, ok, rememberedSerial);
     if (! ok)
@@ -172,6 +208,9 @@ int DeviceAdoption::connectToDevice (const juce::String& address, bool resetResy
             ended (true);
         return 0;
     }
+
+    // The user has chosen a unit: a question about another one is moot.
+    withdrawQuestion();
 
     // Until its probe answers, the attempt has accepted nothing: the last
     // accepted address stands meanwhile.

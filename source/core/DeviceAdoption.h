@@ -61,6 +61,13 @@ public:
     // Closes an open "Discard current settings?" question without an answer.
     void closeQuestion();
 
+    // The question holds while the instance is bound to no unit and still
+    // holds the settings it asked about. Once that has changed by any road
+    // (a unit bound, a restore's other settings), an open or waiting
+    // question goes away as if never asked, and its answer counts for
+    // nothing. Message thread.
+    void dropQuestionThatNoLongerHolds();
+
     static void releaseDevice (juce::ValueTree& state, bool keep, const juce::String& serial);
     static void pruneDeviceList (juce::ValueTree& state, const juce::String& address, const juce::String& serial);
 
@@ -71,6 +78,9 @@ private:
                                const juce::String& rememberedSerial);
     void answerDiscardQuestion (bool ok, const juce::String& address, const juce::String& serial, int port,
                                 const juce::String& rememberedSerial);
+    bool questionHolds (const juce::String& rememberedSerial) const;
+    void withdrawQuestion();
+    void forgetQuestion();
     void bindFoundUnit (const juce::String& address, const juce::String& serial, int port, int probeResult);
     int probeOffThread (const juce::String& address, std::function<void (int probeResult)> apply, ConnectEnded ended);
     void probeAnswered (int ticket, int probeResult);
@@ -101,6 +111,8 @@ private:
     juce::String declinedSerial;
     bool declined = false;
     bool discardQuestionOpen = false;
+    juce::String questionAbout;          // the remembered serial the open question is about
+    juce::String declinedBeforeQuestion; // put back when the question is withdrawn
     juce::Component::SafePointer<juce::Component> discardQuestionWindow;
     std::unique_ptr<PendingConnect> pendingConnect;
     int lastConnectTicket = 0;

@@ -62,12 +62,22 @@ int DeviceLink::checkRightDevice (const Platform::StopSignal& attemptStop)
 
 juce::String DeviceLink::serialOf (const juce::String& address)
 {
-    return deviceFinder != nullptr ? deviceFinder->GetSerialFromDevice (address, stop.get()) : juce::String ("Error");
+    return serialOf (address, *stop);
 }
 
 int DeviceLink::portOf (const juce::String& address)
 {
-    return deviceFinder != nullptr ? deviceFinder->GetPortFromDevice (address, stop.get()) : -1;
+    return portOf (address, *stop);
+}
+
+juce::String DeviceLink::serialOf (const juce::String& address, const Platform::StopSignal& searchStop)
+{
+    return deviceFinder != nullptr ? deviceFinder->GetSerialFromDevice (address, &searchStop) : juce::String ("Error");
+}
+
+int DeviceLink::portOf (const juce::String& address, const Platform::StopSignal& searchStop)
+{
+    return deviceFinder != nullptr ? deviceFinder->GetPortFromDevice (address, &searchStop) : -1;
 }
 
 int DeviceLink::findDevice (const Platform::StopSignal& searchStop)

@@ -43,6 +43,10 @@ public:
     Holders keepAlive() const { return { tcpIp, deviceFinder, broadcast }; }
     std::shared_ptr<Broadcast> broadcaster() const { return broadcast; }
 
+    // A stop signal for one attempt (a search, a connect) that the instance's
+    // going stops too.
+    std::shared_ptr<Platform::StopSignal> makeAttemptStop() const { return Platform::StopSignal::createFollowing (stop); }
+
     int probe (const juce::String& address);
     // A probe that `attemptStop` cuts short, for an attempt that can be
     // superseded; its owner stops it when the instance goes.
@@ -52,8 +56,10 @@ public:
     int checkRightDevice (const Platform::StopSignal& attemptStop);
     juce::String serialOf (const juce::String& address);
     int portOf (const juce::String& address);
-    // Cut short by the search's own stop signal, which its owner gives when
-    // the search is superseded and when the instance goes.
+    // For a search: cut short by its own stop signal, which its owner gives
+    // when the search is superseded and which the instance's going gives too.
+    juce::String serialOf (const juce::String& address, const Platform::StopSignal& searchStop);
+    int portOf (const juce::String& address, const Platform::StopSignal& searchStop);
     int findDevice (const Platform::StopSignal& searchStop);
     int isDeviceAnswering (const juce::String& address);
     void setConnectedIp (const juce::String& address);

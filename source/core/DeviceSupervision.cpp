@@ -85,12 +85,17 @@ void DeviceSupervision::kickReconnect()
     const auto expectedSerial = remembered.savedSerial.isNotEmpty() ? remembered.savedSerial : state[SERIAL].toString();
     const auto rememberedSerial = remembered.savedSerial;
     const auto generation = ++searchGeneration;
-    queuedSearchStop = Platform::StopSignal::create();
+    // An earlier search still running (its unit chosen by hand meanwhile, or
+    // a connect that ended it) is superseded by this one: it stops now, so
+    // that it neither holds the process's search turn nor keeps the
+    // instance's going waiting.
+    stopSearching();
+    queuedSearchStop = link.makeAttemptStop();
 
     owner.runPoolJob ([this, targetIp, expectedSerial, rememberedSerial, generation, thisSearchStop = queuedSearchStop,
-                       keepAlive = link.keepAlive()] (const Platform::StopSignal& stop) {
+                       keepAlive = link.keepAlive()] (const Platform::StopSignal&) {
         juce::ignoreUnused (keepAlive);
-        attemptReconnect (targetIp, expectedSerial, rememberedSerial, generation, stop, *thisSearchStop);
+        attemptReconnect (targetIp, expectedSerial, rememberedSerial, generation, *thisSearchStop);
     });
 }
 
@@ -159,7 +164,7 @@ void DeviceSupervision::applyBypassChange (bool bypassed)
 //==============================================================================
 void DeviceSupervision::attemptReconnect (const juce::String& targetIp, const juce::String& expectedSerial,
                                           const juce::String& rememberedSerial, uint32_t generation,
-                                          const Platform::StopSignal& stop, const Platform::StopSignal& searchStop)
+                                          const Platform::StopSignal& stop)
 {
     // Only the current search may clear the flag: a superseded one ends quietly.
     const auto finish = [this, generation] {
@@ -170,7 +175,7 @@ void DeviceSupervision::attemptReconnect (const juce::String& targetIp, const ju
     if (shuttingDown.load() || lastAppliedBypass || stop.isStopRequested())
         return finish();
 
-    auto found = askRememberedAddress (targetIp, expectedSerial);
+    auto found = askRememberedAddress (targetIp, expectedSerial, stop);
 
     const bool severalInstances = registry.getNumEntries() > 1;
 
@@ -178,7 +183,7 @@ void DeviceSupervision::attemptReconnect (const juce::String& targetIp, const ju
         found = listenAlongsideOtherInstances (rememberedSerial, stop);
 
     if (found.isEmpty() && ! stop.isStopRequested())
-        found = searchInTurn (rememberedSerial, severalInstances, generation, stop, searchStop);
+        found = searchInTurn (rememberedSerial, severalInstances, generation, stop);
 
     if (found.isEmpty() && ! severalInstances && ! stop.isStopRequested() && ! isSuperseded (generation))
         found = listenAsLastResort (rememberedSerial, stop);
@@ -186,17 +191,18 @@ void DeviceSupervision::attemptReconnect (const juce::String& targetIp, const ju
     if (found.isEmpty() || stop.isStopRequested())
         return finish();
 
-    handOver (found, rememberedSerial, generation);
+    handOver (found, rememberedSerial, generation, stop);
 }
 
 // Road 1: the remembered address.
 DeviceSupervision::Found DeviceSupervision::askRememberedAddress (const juce::String& targetIp,
-                                                                  const juce::String& expectedSerial)
+                                                                  const juce::String& expectedSerial,
+                                                                  const Platform::StopSignal& stop)
 {
     if (targetIp.isEmpty())
         return {};
 
-    const auto answer = link.serialOf (targetIp);
+    const auto answer = link.serialOf (targetIp, stop);
     if (answer.isNotEmpty() && answer != "Error" && (expectedSerial.isEmpty() || expectedSerial == answer))
         return { targetIp, answer };
     return {};
@@ -209,7 +215,7 @@ DeviceSupervision::Found DeviceSupervision::listenAlongsideOtherInstances (const
     const auto heard = listenForStreamingDevices (stop);
     if (! heard.empty())
         publishDeviceList (heard);
-    return pickFrom (heard, rememberedSerial);
+    return pickHeard (heard, rememberedSerial);
 }
 
 // Road 3, for one search in the process at a time: the instances share the
@@ -217,37 +223,38 @@ DeviceSupervision::Found DeviceSupervision::listenAlongsideOtherInstances (const
 // While another search holds the turn, an instance among others listens as
 // road 2 does: the unit that search finds streams to this host then.
 DeviceSupervision::Found DeviceSupervision::searchInTurn (const juce::String& rememberedSerial, bool severalInstances,
-                                                          uint32_t generation, const Platform::StopSignal& stop,
-                                                          const Platform::StopSignal& searchStop)
+                                                          uint32_t generation, const Platform::StopSignal& stop)
 {
+    if (stop.isStopRequested())
+        return {};
+
     SearchTurn::Place place (registry.getSearchTurn(), { &owner, generation });
     if (! place.take())
     {
         if (severalInstances)
         {
-            auto heard = listenForTheTurn (place, rememberedSerial, stop, searchStop);
+            auto heard = listenForTheTurn (place, rememberedSerial, stop);
             if (! heard.isEmpty())
                 return heard;
         }
         else
         {
             // Alone in the process: a search of this instance's that was
-            // superseded may hold it still, and its finder work ends at once.
+            // superseded may hold it still, and it ends at once.
             while (! place.take())
-                if (stop.waitFor (searchTurnPollMs) || searchStop.isStopRequested())
+                if (stop.waitFor (searchTurnPollMs))
                     return {};
         }
     }
 
-    if (stop.isStopRequested() || searchStop.isStopRequested())
+    if (stop.isStopRequested())
         return {};
-    return searchWithTheFinder (rememberedSerial, searchStop);
+    return searchWithTheFinder (rememberedSerial, stop);
 }
 
 DeviceSupervision::Found DeviceSupervision::listenForTheTurn (SearchTurn::Place& place,
                                                               const juce::String& rememberedSerial,
-                                                              const Platform::StopSignal& stop,
-                                                              const Platform::StopSignal& searchStop)
+                                                              const Platform::StopSignal& stop)
 {
     for (;;)
     {
@@ -261,7 +268,7 @@ DeviceSupervision::Found DeviceSupervision::listenForTheTurn (SearchTurn::Place&
             auto roundEnd = Platform::Clock::monotonicMillis() + streamingListenMs;
             while (Platform::Clock::monotonicMillis() < roundEnd)
             {
-                if (stop.waitFor (searchTurnPollMs) || searchStop.isStopRequested())
+                if (stop.waitFor (searchTurnPollMs))
                     return {};
                 if (! holding && place.take())
                 {
@@ -275,10 +282,11 @@ DeviceSupervision::Found DeviceSupervision::listenForTheTurn (SearchTurn::Place&
 
         const auto units = unitsAmong (heard, stop);
         if (! units.empty())
+            publishDeviceList (units);
+        if (const auto found = pickHeard (units, rememberedSerial); ! found.isEmpty())
         {
             place.leave();
-            publishDeviceList (units);
-            return pickFrom (units, rememberedSerial);
+            return found;
         }
         if (holding || stop.isStopRequested())
             return {};
@@ -287,9 +295,9 @@ DeviceSupervision::Found DeviceSupervision::listenForTheTurn (SearchTurn::Place&
 
 // The finder's own search (stored address, then broadcast).
 DeviceSupervision::Found DeviceSupervision::searchWithTheFinder (const juce::String& rememberedSerial,
-                                                                 const Platform::StopSignal& searchStop)
+                                                                 const Platform::StopSignal& stop)
 {
-    if (link.findDevice (searchStop) == -1)
+    if (link.findDevice (stop) == -1)
         return {};
 
     auto found = link.broadcastResults();
@@ -297,14 +305,14 @@ DeviceSupervision::Found DeviceSupervision::searchWithTheFinder (const juce::Str
     {
         auto last = link.lastFoundAddress();
         if (last.isNotEmpty())
-            found.push_back ({ last, link.serialOf (last) });
+            found.push_back ({ last, link.serialOf (last, stop) });
     }
 
     const auto chosen = chooseDevice (found, rememberedSerial);
-    if (chosen.isEmpty() || searchStop.isStopRequested())
+    if (chosen.isEmpty() || stop.isStopRequested())
         return {};
 
-    const auto answer = link.serialOf (chosen);
+    const auto answer = link.serialOf (chosen, stop);
     if (answer.isNotEmpty() && answer != "Error")
         return { chosen, answer };
     return {};
@@ -326,9 +334,21 @@ DeviceSupervision::Found DeviceSupervision::pickFrom (const UnitList& units, con
     return {};
 }
 
-void DeviceSupervision::handOver (const Found& found, const juce::String& rememberedSerial, uint32_t generation)
+DeviceSupervision::Found DeviceSupervision::pickHeard (const UnitList& units, const juce::String& rememberedSerial)
 {
-    const auto port = link.portOf (found.address);
+    if (rememberedSerial.isEmpty())
+        return pickFrom (units, rememberedSerial);
+
+    for (const auto& unit : units)
+        if (unit.second == rememberedSerial)
+            return pickFrom (units, rememberedSerial);
+    return {};
+}
+
+void DeviceSupervision::handOver (const Found& found, const juce::String& rememberedSerial, uint32_t generation,
+                                  const Platform::StopSignal& stop)
+{
+    const auto port = link.portOf (found.address, stop);
     juce::MessageManager::callAsync ([weak = juce::WeakReference<CoreOwner> (&owner), this, found, port,
                                       rememberedSerial, generation] {
         if (weak.get() == nullptr || shuttingDown.load())
@@ -384,7 +404,7 @@ DeviceSupervision::UnitList DeviceSupervision::unitsAmong (const juce::StringArr
     {
         if (stop.isStopRequested())
             break;
-        const auto serial = link.serialOf (address);
+        const auto serial = link.serialOf (address, stop);
         if (serial.isNotEmpty() && serial != "Error")
             units.push_back ({ address, serial });
     }

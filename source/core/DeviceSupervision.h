@@ -50,15 +50,11 @@ public:
     void applyBypassChange (bool bypassed);
 
     // The reconnect search (pool thread) and its hand-over to the message
-    // thread. `searchStop` ends this search's finder work when it is
-    // superseded; a search called without one ends only with the instance.
+    // thread. Every wait in it ends on `searchStop`, which is given when the
+    // search is superseded (a newer search, a rescan, the host's bypass) and
+    // which follows the instance's own stop signal.
     void attemptReconnect (const juce::String& targetIp, const juce::String& expectedSerial,
-                           const juce::String& rememberedSerial, uint32_t generation, const Platform::StopSignal& stop)
-    {
-        attemptReconnect (targetIp, expectedSerial, rememberedSerial, generation, stop, stop);
-    }
-    void attemptReconnect (const juce::String& targetIp, const juce::String& expectedSerial,
-                           const juce::String& rememberedSerial, uint32_t generation, const Platform::StopSignal& stop,
+                           const juce::String& rememberedSerial, uint32_t generation,
                            const Platform::StopSignal& searchStop);
     UnitList listenForStreamingDevices (const Platform::StopSignal& stop);
     void publishDeviceList (const UnitList& units);
@@ -68,8 +64,8 @@ public:
     // The search under way has ended (its unit adopted, or not wanted).
     void endReconnect() { reconnectInFlight.store (false); }
 
-    // The instance goes: the search under way stops its finder work, and so
-    // gives up the process's search turn, at once.
+    // The instance goes: the search under way stops, and so gives up the
+    // process's search turn, at once.
     void stopSearching();
 
     // Reactions to the state tree.
@@ -87,25 +83,33 @@ private:
     };
 
     // The roads to a unit, tried in this order.
-    Found askRememberedAddress (const juce::String& targetIp, const juce::String& expectedSerial);
+    Found askRememberedAddress (const juce::String& targetIp, const juce::String& expectedSerial,
+                                const Platform::StopSignal& stop);
     Found listenAlongsideOtherInstances (const juce::String& rememberedSerial, const Platform::StopSignal& stop);
     Found searchInTurn (const juce::String& rememberedSerial, bool severalInstances, uint32_t generation,
-                        const Platform::StopSignal& stop, const Platform::StopSignal& searchStop);
-    Found searchWithTheFinder (const juce::String& rememberedSerial, const Platform::StopSignal& searchStop);
+                        const Platform::StopSignal& stop);
+    Found searchWithTheFinder (const juce::String& rememberedSerial, const Platform::StopSignal& stop);
     Found listenAsLastResort (const juce::String& rememberedSerial, const Platform::StopSignal& stop);
     // While another search holds the turn: listens in rounds, as road 2
-    // does, until a unit is heard (given back) or the turn is this search's.
+    // does, until a unit it may take is heard (given back) or the turn is
+    // this search's.
     Found listenForTheTurn (SearchTurn::Place& place, const juce::String& rememberedSerial,
-                            const Platform::StopSignal& stop, const Platform::StopSignal& searchStop);
+                            const Platform::StopSignal& stop);
     // The unit chooseDevice picks from `units`; none from an empty list.
     static Found pickFrom (const UnitList& units, const juce::String& rememberedSerial);
+    // Among units heard streaming to this host, which may stream there for
+    // another instance: only the remembered unit, when there is one, is
+    // taken. Another one is no answer to this search; the finder's search
+    // may still find the remembered unit.
+    static Found pickHeard (const UnitList& units, const juce::String& rememberedSerial);
     // The senders heard that answer with a serial number.
     UnitList unitsAmong (const juce::StringArray& heard, const Platform::StopSignal& stop);
     // Superseded by a later search, a rescan or a host bypass.
     bool isSuperseded (uint32_t generation) const { return generation != searchGeneration.load(); }
     void supersedeSearch();
 
-    void handOver (const Found& found, const juce::String& rememberedSerial, uint32_t generation);
+    void handOver (const Found& found, const juce::String& rememberedSerial, uint32_t generation,
+                   const Platform::StopSignal& stop);
     void unitStoppedAnswering();
     juce::String deviceIp() const;
 
@@ -128,7 +132,8 @@ private:
     // Counts reconnect searches; a search's result is dropped once a later
     // search, a rescan or a host bypass has superseded it.
     std::atomic<uint32_t> searchGeneration { 0 };
-    // The stop signal of the search queued last (message thread).
+    // The stop signal of the search queued last (message thread); each
+    // newer search stops the one before.
     std::shared_ptr<Platform::StopSignal> queuedSearchStop;
 
     // The questions the state tree's changes raise, asked off the message

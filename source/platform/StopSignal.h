@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace QRV::Platform
 {
@@ -12,6 +13,10 @@ class StopSignal
 {
 public:
     static std::shared_ptr<StopSignal> create() { return std::make_shared<StopSignal>(); }
+
+    // A signal of its own that also stops when `leader` does (at once, if it
+    // has): an attempt that can be superseded, inside an owner that can go.
+    static std::shared_ptr<StopSignal> createFollowing (const std::shared_ptr<StopSignal>& leader);
 
     void requestStop();
     bool isStopRequested() const;
@@ -29,5 +34,6 @@ private:
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
     bool stopRequested = false;
+    std::vector<std::weak_ptr<StopSignal>> followers;
 };
 } // namespace QRV::Platform

@@ -285,6 +285,7 @@ void PluginProcessor::unitAddressChanged()
 void PluginProcessor::timerCallback()
 {
     supervision.tick();
+    adoption.dropQuestionThatNoLongerHolds();
 }
 
 void PluginProcessor::parameterChanged (const juce::String& parameterID, float newValue)
@@ -312,6 +313,7 @@ void PluginProcessor::valueTreePropertyChanged (juce::ValueTree& tree, const juc
             return;
 
         unitAddressChanged();
+        adoption.dropQuestionThatNoLongerHolds();
         // The adoption's own writes choose no unit.
         if (! adoption.isApplyingConnection())
             supervision.deviceAddressChosen (tree[DEVICE_IP].toString());

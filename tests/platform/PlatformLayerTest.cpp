@@ -140,6 +140,31 @@ TEST (PlatformUdpSocket, WaitsEndWhenTheStopSignalFires)
     EXPECT_EQ (socket.waitReadable (50, nullptr), UdpSocket::Result::timedOut);
 }
 
+// An attempt's signal follows its owner's: the owner going stops every
+// attempt, a waiting one at once, while an attempt ending stops nothing else.
+TEST (PlatformStopSignal, AFollowerStopsWithItsLeaderAndNotTheOtherWay)
+{
+    auto leader = StopSignal::create();
+    auto first = StopSignal::createFollowing (leader);
+    auto second = StopSignal::createFollowing (leader);
+
+    second->requestStop();
+    EXPECT_FALSE (leader->isStopRequested());
+    EXPECT_FALSE (first->isStopRequested());
+
+    std::thread stopper ([leader] {
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        leader->requestStop();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE (first->waitFor (generousMs));
+    EXPECT_LT (msSince (start), generousMs);
+    stopper.join();
+
+    EXPECT_TRUE (StopSignal::createFollowing (leader)->isStopRequested());
+    EXPECT_FALSE (StopSignal::createFollowing (nullptr)->isStopRequested());
+}
+
 TEST (PlatformUdpSocket, AClosedSocketSaysSo)
 {
     UdpSocket socket;

@@ -31,6 +31,14 @@ inline void startStreamingFarUnit (TestNetwork& network, const std::string& near
     ASSERT_NO_FATAL_FAILURE (startStreamingUnitOnFar (network, address, serial, unit));
 }
 
+// One more address on the far host, for another unit there.
+inline bool addFarAddress (TestNetwork& network, const std::string& address)
+{
+    return network.runInHost ("far", [&] {
+        return TestNetwork::run ({ "ip", "addr", "add", address + "/24", "brd", "+", "dev", "far0" });
+    });
+}
+
 // The far host's address `from` taken away and `to` given in its place, as a
 // DHCP server hands a unit another one while it is off.
 inline bool moveFarAddress (TestNetwork& network, const std::string& from, const std::string& to)

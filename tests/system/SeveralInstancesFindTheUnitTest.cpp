@@ -9,12 +9,18 @@
 #include "base/Identifiers.h"
 #include "link/UDPReceiver.h"
 #include "processor/PluginProcessor.h"
+#include "gui/WrappedVLMEditor.h"
+#include "support/ComponentSearch.h"
+#include "support/DeviceMenuPick.h"
 #include "support/FarUnit.h"
 #include "support/MessageLoop.h"
+#include "support/PluginProcessorTestAccess.h"
 #include "support/TestNetwork.h"
+#include "support/WindowView.h"
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -38,6 +44,15 @@ const juce::String serial = "VM20250001";
 // probes of the address it had first.
 constexpr int adoptionTimeoutMs = 20000;
 constexpr int movedAdoptionTimeoutMs = 45000;
+// An instance's destruction, as the host closes it, whatever it was doing.
+constexpr long long promptMs = 2000;
+
+const juce::String discardQuestionTitle = "Discard current settings?";
+
+long long msSince (std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start).count();
+}
 
 class SeveralInstancesFindTheUnit : public ::testing::Test
 {
@@ -60,7 +75,8 @@ protected:
 
     // Each instance's broadcasts as its own state shows them: BROADCAST turns
     // true as a pass begins and false as its exchanges end. One list for all
-    // instances, in the order the message thread saw them.
+    // instances, in the order the message thread saw them. The ear also
+    // notes when the instance's first finder search began.
     struct BroadcastEvent
     {
         size_t instance;
@@ -83,8 +99,14 @@ protected:
         {
             if (property == QRV::BROADCAST && tree == state)
                 events.push_back ({ instance, (bool) state[QRV::BROADCAST], (bool) state[QRV::CONNECTION] });
+            if (property == QRV::SEARCHING_DEVICE_NUMBER && tree == state && ! finderBegan)
+                finderBegan = std::chrono::steady_clock::now();
         }
 
+    public:
+        std::optional<std::chrono::steady_clock::time_point> finderBegan;
+
+    private:
         juce::ValueTree& state;
         const size_t instance;
         std::vector<BroadcastEvent>& events;
@@ -99,7 +121,8 @@ protected:
 
     // Made one after the other, each with its editor in a window of its own
     // at once: a host reopening a project with the plug-in windows open.
-    void openInstances (int count)
+    // `prepare` sees each before its editor is made (a host's state restore).
+    void openInstances (int count, const std::function<void (PluginProcessor&, int)>& prepare = {})
     {
         for (int i = 0; i < count; ++i)
         {
@@ -107,8 +130,10 @@ protected:
             instance.processor = std::make_unique<PluginProcessor>();
             auto& state = instance.processor->getValueTreeState().state;
             state.setProperty (QRV::APPDATA_PATH, settingsFolder.getFullPathName(), nullptr);
+            if (prepare != nullptr)
+                prepare (*instance.processor, i);
             instance.ear = std::make_unique<BroadcastEar> (state, instances.size(), broadcastEvents);
-            instance.editor.reset (instance.processor->createEditor());
+            instance.editor.reset (instance.processor->createEditorIfNeeded());
             ASSERT_NE (instance.editor, nullptr);
             instance.editor->setTopLeftPosition (40 + 60 * i, 40 + 40 * i);
             instance.editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
@@ -364,11 +389,10 @@ TEST_F (SeveralInstancesFindTheUnit, NoInstanceIsLockedOutOfTheTurn)
     // Long enough for a few searches: each broadcast waits a second for an
     // answer, a search that waited for the turn listens a round first.
     constexpr int turnTimeoutMs = 15000;
-    constexpr long long promptMs = 2000;
     const auto destroy = [&] (size_t index) {
         const auto start = std::chrono::steady_clock::now();
         destroyProcessor (index);
-        return std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start).count();
+        return msSince (start);
     };
 
     ASSERT_TRUE (unit->ok ("silent all"));
@@ -422,4 +446,286 @@ TEST_F (SeveralInstancesFindTheUnit, NoInstanceIsLockedOutOfTheTurn)
     EXPECT_TRUE (waitForASearchBroadcastBy ({ rescanned }, broadcastEvents.size(), turnTimeoutMs).has_value());
 
     EXPECT_EQ (overlappingSearchBroadcasts(), 0);
+}
+
+//==============================================================================
+// Leaving a unit: what the user chooses supersedes the search under way, and
+// nothing acts on a choice the user did not make.
+namespace
+{
+const juce::String lostSerial = "VM20250009";
+// On the far host's subnet with nobody there: every connect to it waits for
+// its time-out, as to a unit that has gone with its address.
+const juce::String goneAddress = "10.201.1.9";
+
+// An instance that lost its unit: it holds that unit's settings and still
+// names its address, as the stream's end leaves it.
+void rememberTheLostUnit (PluginProcessor& processor, int)
+{
+    auto internals = QrvTest::internalsOf (processor);
+    internals.savedSerial() = lostSerial;
+    internals.savedDeviceIp() = goneAddress;
+    auto& state = processor.getValueTreeState().state;
+    state.setProperty (QRV::SERIAL, lostSerial, nullptr);
+    state.setProperty (QRV::DEVICE_IP, goneAddress, nullptr);
+}
+
+enum class SearchPhase
+{
+    askingTheRememberedAddress, // its first road, before the finder
+    inTheFindersPass,           // the finder probing the address it had
+    waitingForTheTurn           // another instance's finder holds the turn
+};
+
+struct ChoiceDuringASearch
+{
+    const char* name;
+    int instances;
+    SearchPhase phase;
+};
+
+void PrintTo (const ChoiceDuringASearch& row, std::ostream* os) { *os << row.name; }
+
+class LeavingASearch : public SeveralInstancesFindTheUnit, public ::testing::WithParamInterface<ChoiceDuringASearch>
+{
+protected:
+    // Runs the message loop until a search is in `phase`; the instance the
+    // user then chooses a unit in, or none.
+    std::optional<size_t> reach (SearchPhase phase)
+    {
+        constexpr int phaseTimeoutMs = 20000;
+        std::optional<size_t> finder;
+        const auto someFinderBegan = [&] {
+            for (size_t i = 0; i < instances.size(); ++i)
+                if (instances[i].ear->finderBegan)
+                    finder = i;
+            return finder.has_value();
+        };
+
+        if (phase == SearchPhase::askingTheRememberedAddress)
+        {
+            if (! pumpUntil ([&] { return QrvTest::internalsOf (*instances[0].processor).reconnectInFlight().load(); },
+                             phaseTimeoutMs))
+                return {};
+            pumpMessages (300);
+            return instances[0].ear->finderBegan ? std::nullopt : std::optional<size_t> (0);
+        }
+
+        if (! pumpUntil (someFinderBegan, phaseTimeoutMs))
+            return {};
+        // Well inside the finder's probes of the address it had; the other
+        // instance, as far on its way, listens while it waits for the turn.
+        pumpMessages (500);
+        if (phase == SearchPhase::inTheFindersPass)
+            return finder;
+        const auto waiting = (*finder + 1) % instances.size();
+        return instances[waiting].ear->finderBegan ? std::nullopt : std::optional<size_t> (waiting);
+    }
+};
+} // namespace
+
+// The unit is lost and its search under way; the user picks the unit that
+// streams from the device menu, and the host closes the plug-in a moment
+// later. The search the choice superseded has
+// stopped: the host's close is prompt, and it gave the process's search turn
+// to the other instance at once.
+TEST_P (LeavingASearch, TheHostClosesThePluginPromptlyAfterAUnitIsChosen)
+{
+    const auto& row = GetParam();
+    ASSERT_NO_FATAL_FAILURE (openInstances (row.instances, rememberTheLostUnit));
+    const auto chooser = reach (row.phase);
+    ASSERT_TRUE (chooser.has_value());
+    const auto other = (*chooser + 1) % instances.size();
+    const bool otherWaitsForTheTurn = instances.size() > 1 && ! instances[other].ear->finderBegan;
+
+    const auto chosen = std::chrono::steady_clock::now();
+    auto* wrapped = dynamic_cast<WrappedVLMEditor*> (instances[*chooser].editor.get());
+    ASSERT_NE (wrapped, nullptr);
+    QrvTest::pickFromDeviceMenu (instances[*chooser].processor->getValueTreeState().state, wrapped->getPanel(),
+                                 unitAddress, serial);
+    EXPECT_TRUE (pumpUntil ([&] { return isBoundTo (instances[*chooser], unitAddress); }, adoptionTimeoutMs));
+    pumpMessages (std::max (0, 1500 - (int) msSince (chosen)));
+
+    if (otherWaitsForTheTurn && row.phase == SearchPhase::inTheFindersPass)
+    {
+        // The turn came to it once the holder's search was superseded: a
+        // round of listening after it and its finder began.
+        EXPECT_TRUE (pumpUntil ([&] { return instances[other].ear->finderBegan.has_value(); },
+                                std::max (0, 4000 - (int) msSince (chosen))))
+            << "the superseded search kept the turn";
+    }
+
+    closeEditor (*chooser);
+    const auto closing = std::chrono::steady_clock::now();
+    destroyProcessor (*chooser);
+    EXPECT_LT (msSince (closing), promptMs);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Phases, LeavingASearch,
+    ::testing::Values (ChoiceDuringASearch { "OneInstanceAskingTheRememberedAddress", 1, SearchPhase::askingTheRememberedAddress },
+                       ChoiceDuringASearch { "OneInstanceInTheFindersPass", 1, SearchPhase::inTheFindersPass },
+                       ChoiceDuringASearch { "TwoAskingTheRememberedAddress", 2, SearchPhase::askingTheRememberedAddress },
+                       ChoiceDuringASearch { "TwoInTheFindersPass", 2, SearchPhase::inTheFindersPass },
+                       ChoiceDuringASearch { "TwoWaitingForTheTurn", 2, SearchPhase::waitingForTheTurn }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+// Three units, an instance on each, the project saved with a value of its own
+// in each; all three units off, the project reopened, the units on again at
+// another value. Each instance gets its own unit back with the project's
+// value: the units heard streaming here for the others are no reason to ask
+// whether to discard the settings, and none of the questions stays.
+TEST_F (SeveralInstancesFindTheUnit, AReopenedProjectPutsEachInstanceBackOnItsOwnUnit)
+{
+    const std::vector<juce::String> addresses { unitAddress, "10.201.1.3", "10.201.1.4" };
+    const std::vector<juce::String> serials { serial, "VM20250002", "VM20250003" };
+    const std::vector<int> values { 100, 120, 140 };
+    std::vector<std::unique_ptr<SimUnit::SimulatedUnitControl>> units (3);
+    units[0] = std::move (unit);
+    for (size_t i = 1; i < units.size(); ++i)
+    {
+        ASSERT_TRUE (QrvTest::addFarAddress (network, addresses[i].toStdString()));
+        ASSERT_NO_FATAL_FAILURE (QrvTest::startStreamingUnitOnFar (network, addresses[i].toStdString(),
+                                                                   serials[i].toStdString(), units[i]));
+    }
+
+    // Each bound to its unit through the address window, and its value sent.
+    std::vector<juce::MemoryBlock> sessions (3);
+    ASSERT_NO_FATAL_FAILURE (openInstances (3));
+    for (size_t i = 0; i < instances.size(); ++i)
+        instances[i].processor->connectToDevice (addresses[i]);
+    ASSERT_TRUE (pumpUntil ([&] {
+        for (size_t i = 0; i < instances.size(); ++i)
+            if (! isStreaming (instances[i], addresses[i]) || (bool) stateOf (instances[i])[QRV::PLUGIN_INIT])
+                return false;
+        return true;
+    }, adoptionTimeoutMs));
+    for (size_t i = 0; i < instances.size(); ++i)
+    {
+        auto* knob = instances[i].processor->getValueTreeState().getParameter ("0");
+        knob->setValueNotifyingHost (knob->convertTo0to1 ((float) values[i]));
+    }
+    ASSERT_TRUE (pumpUntil ([&] {
+        for (size_t i = 0; i < units.size(); ++i)
+            if (units[i]->knob (0) != values[i])
+                return false;
+        return true;
+    }, adoptionTimeoutMs));
+    for (size_t i = 0; i < instances.size(); ++i)
+        instances[i].processor->getStateInformation (sessions[i]);
+    for (size_t i = 0; i < instances.size(); ++i)
+        closeInstance (i);
+    instances.clear();
+
+    // The studio off; the project reopened, its instances looking in vain.
+    for (auto& each : units)
+        each.reset();
+    ASSERT_NO_FATAL_FAILURE (openInstances (3, [&] (PluginProcessor& processor, int i) {
+        processor.setStateInformation (sessions[(size_t) i].getData(), (int) sessions[(size_t) i].getSize());
+    }));
+    pumpMessages (3000);
+
+    for (size_t i = 0; i < units.size(); ++i)
+    {
+        ASSERT_NO_FATAL_FAILURE (QrvTest::startStreamingUnitOnFar (network, addresses[i].toStdString(),
+                                                                   serials[i].toStdString(), units[i]));
+        ASSERT_TRUE (units[i]->ok ("set 0 7"));
+    }
+
+    const auto eachOnItsOwn = [&] {
+        for (size_t i = 0; i < instances.size(); ++i)
+            if (! isStreaming (instances[i], addresses[i]) || units[i]->knob (0) != values[i])
+                return false;
+        return true;
+    };
+    EXPECT_TRUE (pumpUntil (eachOnItsOwn, movedAdoptionTimeoutMs));
+    // A question that came up while a unit was still off goes by itself.
+    pumpMessages (2000);
+    EXPECT_EQ (QrvTest::countViewableWindowsTitled (discardQuestionTitle), 0);
+    for (size_t i = 0; i < instances.size(); ++i)
+    {
+        EXPECT_FALSE (QrvTest::internalsOf (*instances[i].processor).discardQuestionOpen()) << i;
+        EXPECT_TRUE (isStreaming (instances[i], addresses[i])) << i;
+        EXPECT_EQ (stateOf (instances[i])[QRV::SERIAL].toString(), serials[i]) << i;
+        EXPECT_FLOAT_EQ (instances[i].processor->getValueTreeState().getRawParameterValue ("0")->load(),
+                         (float) values[i])
+            << i;
+        EXPECT_EQ (units[i]->knob (0), values[i]) << i;
+    }
+}
+
+// Two instances on the unit; it goes and comes back at another address while
+// a second unit streams to this host all along. The second unit is heard
+// but is not theirs: they broadcast, and find theirs as soon as with no other
+// unit about.
+TEST_F (SeveralInstancesFindTheUnit, BothFindTheUnitMovedWhileAnotherStreamsHere)
+{
+    ASSERT_NO_FATAL_FAILURE (openInstances (2));
+    ASSERT_TRUE (waitUntilEveryInstanceStreams (unitAddress, adoptionTimeoutMs, "made together"));
+    for (const auto& instance : instances)
+        ASSERT_EQ (QrvTest::internalsOf (*instance.processor).savedSerial(), serial);
+
+    const std::string otherAddress = "10.201.1.3";
+    ASSERT_TRUE (QrvTest::addFarAddress (network, otherAddress));
+    auto other = network.startUnit ("far", { "--address", otherAddress, "--serial", "VM20250002", "--controller",
+                                             "10.201.1.1", "--pin-controller" });
+    ASSERT_NE (other, nullptr);
+    ASSERT_TRUE (other->ok ("stream on"));
+
+    unit.reset();
+    ASSERT_TRUE (pumpUntil ([&] { return ! (bool) stateOf (instances[0])[QRV::CONNECTION]
+                                         && ! (bool) stateOf (instances[1])[QRV::CONNECTION]; },
+                            (int) QRV::UDPReceiver::heartbeatTimeoutMs + 3 * 5000 + 5000));
+    const std::string movedAddress = "10.201.1.4";
+    ASSERT_TRUE (QrvTest::moveFarAddress (network, unitAddress.toStdString(), movedAddress));
+    pumpMessages ((int) PluginProcessor::reconnectIntervalMs + 1000);
+    ASSERT_NO_FATAL_FAILURE (QrvTest::startStreamingUnitOnFar (network, movedAddress, serial.toStdString(), unit));
+
+    EXPECT_TRUE (waitUntilEveryInstanceStreams (movedAddress, movedAdoptionTimeoutMs, "moved beside another"));
+    for (const auto& instance : instances)
+    {
+        EXPECT_EQ (stateOf (instance)[QRV::SERIAL].toString(), serial);
+        EXPECT_EQ (QrvTest::internalsOf (*instance.processor).savedSerial(), serial);
+    }
+}
+
+// One instance: its unit goes, "Connection lost" is up, and the search finds
+// only another unit and would ask whether to discard the settings. The user
+// picks that unit from the device menu before closing the notice: the
+// question is moot, and never shows.
+TEST_F (SeveralInstancesFindTheUnit, AQuestionAboutAUnitLeftByHandNeverOpens)
+{
+    ASSERT_NO_FATAL_FAILURE (openInstances (1));
+    ASSERT_TRUE (waitUntilEveryInstanceStreams (unitAddress, adoptionTimeoutMs, "alone"));
+    auto& processor = *instances[0].processor;
+    ASSERT_EQ (QrvTest::internalsOf (processor).savedSerial(), serial);
+
+    const std::string otherAddress = "10.201.1.3";
+    const juce::String otherSerial = "VM20250002";
+    std::unique_ptr<SimUnit::SimulatedUnitControl> other;
+    ASSERT_TRUE (QrvTest::addFarAddress (network, otherAddress));
+    ASSERT_NO_FATAL_FAILURE (QrvTest::startStreamingUnitOnFar (network, otherAddress, otherSerial.toStdString(), other));
+
+    unit.reset();
+    auto* wrapped = dynamic_cast<WrappedVLMEditor*> (instances[0].editor.get());
+    ASSERT_NE (wrapped, nullptr);
+    auto& panel = wrapped->getPanel();
+    ASSERT_TRUE (pumpUntil ([] { return QrvTest::countViewableWindowsTitled ("Connection lost") == 1; },
+                            (int) QRV::UDPReceiver::heartbeatTimeoutMs + 3 * 5000 + 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return QrvTest::internalsOf (processor).discardQuestionOpen(); }, adoptionTimeoutMs));
+
+    QrvTest::pickFromDeviceMenu (stateOf (instances[0]), panel, otherAddress, otherSerial);
+    EXPECT_TRUE (pumpUntil ([&] { return isStreaming (instances[0], otherAddress); }, adoptionTimeoutMs));
+    EXPECT_FALSE (QrvTest::internalsOf (processor).discardQuestionOpen());
+
+    auto* notice = panel.notices.getOpenWindow();
+    ASSERT_NE (notice, nullptr);
+    ASSERT_EQ (notice->getName(), "Connection lost");
+    QrvTest::buttonNamed (notice, "ok")->triggerClick();
+    pumpMessages (1500);
+    EXPECT_EQ (QrvTest::countViewableWindowsTitled ("Connection lost"), 0);
+    EXPECT_EQ (QrvTest::countViewableWindowsTitled (discardQuestionTitle), 0);
+    EXPECT_EQ (panel.notices.getOpenWindow(), nullptr);
+    EXPECT_TRUE (isStreaming (instances[0], otherAddress));
+    EXPECT_EQ (QrvTest::internalsOf (processor).savedSerial(), otherSerial);
 }
