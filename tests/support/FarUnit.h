@@ -31,11 +31,14 @@ inline void startStreamingFarUnit (TestNetwork& network, const std::string& near
     ASSERT_NO_FATAL_FAILURE (startStreamingUnitOnFar (network, address, serial, unit));
 }
 
-// One more address on the far host, for another unit there.
+// One more address on the far host, for another unit there. It stays when
+// the host's first address goes (moveFarAddress): by default the kernel
+// takes the subnet's other addresses away with the first.
 inline bool addFarAddress (TestNetwork& network, const std::string& address)
 {
     return network.runInHost ("far", [&] {
-        return TestNetwork::run ({ "ip", "addr", "add", address + "/24", "brd", "+", "dev", "far0" });
+        return TestNetwork::run ({ "sysctl", "-q", "-w", "net.ipv4.conf.far0.promote_secondaries=1" })
+               && TestNetwork::run ({ "ip", "addr", "add", address + "/24", "brd", "+", "dev", "far0" });
     });
 }
 

@@ -654,11 +654,11 @@ TEST_F (SeveralInstancesFindTheUnit, AReopenedProjectPutsEachInstanceBackOnItsOw
     }
 }
 
-// Two instances on the unit; it goes and comes back at another address while
-// a second unit streams to this host all along. The second unit is heard
-// but is not theirs: they broadcast, and find theirs as soon as with no other
-// unit about.
-TEST_F (SeveralInstancesFindTheUnit, BothFindTheUnitMovedWhileAnotherStreamsHere)
+// Two instances on the unit, and a third on another unit, which streams to
+// this host for it all along. The first unit goes and comes back at another
+// address: the other unit is heard but is neither of the two's, so they
+// broadcast and find theirs as soon as with no other unit about.
+TEST_F (SeveralInstancesFindTheUnit, BothFindTheUnitMovedWhileAnotherStreamsHereForAThird)
 {
     ASSERT_NO_FATAL_FAILURE (openInstances (2));
     ASSERT_TRUE (waitUntilEveryInstanceStreams (unitAddress, adoptionTimeoutMs, "made together"));
@@ -666,11 +666,16 @@ TEST_F (SeveralInstancesFindTheUnit, BothFindTheUnitMovedWhileAnotherStreamsHere
         ASSERT_EQ (QrvTest::internalsOf (*instance.processor).savedSerial(), serial);
 
     const std::string otherAddress = "10.201.1.3";
+    const juce::String otherSerial = "VM20250002";
+    std::unique_ptr<SimUnit::SimulatedUnitControl> other;
     ASSERT_TRUE (QrvTest::addFarAddress (network, otherAddress));
-    auto other = network.startUnit ("far", { "--address", otherAddress, "--serial", "VM20250002", "--controller",
-                                             "10.201.1.1", "--pin-controller" });
-    ASSERT_NE (other, nullptr);
-    ASSERT_TRUE (other->ok ("stream on"));
+    ASSERT_NO_FATAL_FAILURE (QrvTest::startStreamingUnitOnFar (network, otherAddress, otherSerial.toStdString(), other));
+    ASSERT_NO_FATAL_FAILURE (openInstances (1, [&] (PluginProcessor& processor, int) {
+        QrvTest::internalsOf (processor).savedSerial() = otherSerial;
+        QrvTest::internalsOf (processor).savedDeviceIp() = otherAddress;
+    }));
+    auto& third = instances[2];
+    ASSERT_TRUE (pumpUntil ([&] { return isStreaming (third, otherAddress); }, adoptionTimeoutMs));
 
     unit.reset();
     ASSERT_TRUE (pumpUntil ([&] { return ! (bool) stateOf (instances[0])[QRV::CONNECTION]
@@ -681,12 +686,21 @@ TEST_F (SeveralInstancesFindTheUnit, BothFindTheUnitMovedWhileAnotherStreamsHere
     pumpMessages ((int) PluginProcessor::reconnectIntervalMs + 1000);
     ASSERT_NO_FATAL_FAILURE (QrvTest::startStreamingUnitOnFar (network, movedAddress, serial.toStdString(), unit));
 
-    EXPECT_TRUE (waitUntilEveryInstanceStreams (movedAddress, movedAdoptionTimeoutMs, "moved beside another"));
-    for (const auto& instance : instances)
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE (pumpUntil ([&] { return isStreaming (instances[0], movedAddress) && isStreaming (instances[1], movedAddress); },
+                            movedAdoptionTimeoutMs));
+    std::cout << "[          ] moved beside another unit, both streaming after " << msSince (start) << " ms" << std::endl;
+    for (size_t i = 0; i < 2; ++i)
     {
-        EXPECT_EQ (stateOf (instance)[QRV::SERIAL].toString(), serial);
-        EXPECT_EQ (QrvTest::internalsOf (*instance.processor).savedSerial(), serial);
+        EXPECT_EQ (stateOf (instances[i])[QRV::SERIAL].toString(), serial) << i;
+        EXPECT_EQ (QrvTest::internalsOf (*instances[i].processor).savedSerial(), serial) << i;
     }
+    const auto& thirdState = stateOf (third);
+    EXPECT_TRUE (isStreaming (third, otherAddress))
+        << thirdState[QRV::DEVICE_IP].toString() << " connection " << (bool) thirdState[QRV::CONNECTION] << " port "
+        << (int) thirdState[QRV::DEVICE_PORT] << " searching " << (bool) thirdState[QRV::DEVICE_FINDER_SEARCHING]
+        << " udp " << (bool) thirdState[QRV::UDP_CONNECTED] << " " << thirdState[QRV::UDP_CONNECTION_REASON].toString();
+    EXPECT_EQ (QrvTest::countViewableWindowsTitled (discardQuestionTitle), 0);
 }
 
 // One instance: its unit goes, "Connection lost" is up, and the search finds
