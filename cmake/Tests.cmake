@@ -115,6 +115,12 @@ add_test(NAME standalone_window_managed
             "${PROJECT_SOURCE_DIR}/tests/hosts/standalone-window.sh" "$<TARGET_FILE:Velmorav2_Standalone>")
 set_tests_properties(standalone_window_managed PROPERTIES TIMEOUT 900 RUN_SERIAL TRUE FIXTURES_REQUIRED qrv_machine_folders)
 
+# The main job (scripts/run.sh) as a user runs it, with the demo's clicks,
+# on what this build made: its own namespace and display inside the suite's.
+add_test(NAME main_job_picture
+    COMMAND "${PROJECT_SOURCE_DIR}/tests/hosts/main-job.sh" "${CMAKE_BINARY_DIR}")
+set_tests_properties(main_job_picture PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED qrv_machine_folders)
+
 if(EXISTS "${PROJECT_SOURCE_DIR}/tests/simulated_unit")
     file(GLOB QRV_SIMUNIT_TEST_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/simulated_unit/*.cpp")
     if(QRV_SIMUNIT_TEST_SOURCES AND TARGET qrv_simulated_unit_control)
