@@ -144,7 +144,9 @@ TEST_P (ClapGui, ResizesWithinTheEditorsLimits)
 
     // Smaller than the start: a larger size may be cut to the screen, which
     // holds the windows of other programs too and is not the editor's own.
-    uint32_t wantedWidth = width - 120, wantedHeight = height - 80;
+    // Narrower in proportion than lower, so the kept aspect ratio takes the
+    // width from the height, as a host dragging the bottom edge has it.
+    uint32_t wantedWidth = width - width / 4, wantedHeight = height - height / 8;
     if (! gui->can_resize (plugin))
     {
         EXPECT_FALSE (gui->set_size (plugin, wantedWidth, wantedHeight));
