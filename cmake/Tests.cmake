@@ -9,11 +9,16 @@ include(GoogleTest)
 # build has them.
 include("${PROJECT_SOURCE_DIR}/cmake/TestSupport.cmake")
 
+# A test whose property QRV_OWN_DISPLAY=1 runs on an X display of its own
+# (tests/support/on-own-display.sh launches each test of a program).
+set(QRV_OWN_DISPLAY_LAUNCHER "${PROJECT_SOURCE_DIR}/tests/support/on-own-display.sh")
+
 # A test program over the shared code library.
 function(qrv_add_test_program name)
     add_executable(${name} ${ARGN})
     qrv_add_shared_code_user(${name})
     target_link_libraries(${name} PRIVATE qrv_test_support GTest::gtest)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${QRV_OWN_DISPLAY_LAUNCHER}")
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
@@ -24,13 +29,23 @@ endfunction()
 qrv_test_sources(QRV_UNIT_TEST_SOURCES core gui link modules platform service system)
 qrv_add_test_program(qrv_core_tests ${QRV_UNIT_TEST_SOURCES} "${QRV_TEST_DIR}/support/posix/TestNetwork.cpp")
 
-# Cases that type on the display's keyboard run alone: another test's window
-# that opens meanwhile takes the window system's focus, and the keys with it.
+# Cases that type on the display's keyboard run alone, on a display of their
+# own: another test's window that opens meanwhile, or a window manager,
+# takes the window system's focus, and the keys with it.
 set(QRV_KEYBOARD_CASES "VLMEditorOnScreen.AddressDialogTakesTheKeysTypedAndReturnConnects")
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${CMAKE_BINARY_DIR}/qrv_keyboard_cases.cmake")
+# Cases that judge windows a window manager would size or hide, on a display
+# of their own with none: the host window cut to the screen, whose size a
+# manager cuts once more, and a message window of an editor never shown,
+# which a manager keeps off the screen.
+set(QRV_OWN_DISPLAY_CASES
+    "EditorInAHostWindow.ScaleTooLargeForTheScreenOpensTheLargestWindowThatFits"
+    "EditorInAHostWindow.ScaleThatFitsIsKept"
+    "KeepingTheUnit.SilentStreamOpensOneConnectionLostWindowAndReleaseNone")
 file(WRITE "${CMAKE_BINARY_DIR}/qrv_keyboard_cases.cmake"
     "# Written by cmake/Tests.cmake.\n"
-    "set_tests_properties(${QRV_KEYBOARD_CASES} PROPERTIES RUN_SERIAL TRUE)\n")
+    "set_tests_properties(${QRV_KEYBOARD_CASES} PROPERTIES RUN_SERIAL TRUE ENVIRONMENT QRV_OWN_DISPLAY=1)\n"
+    "set_tests_properties(${QRV_OWN_DISPLAY_CASES} PROPERTIES ENVIRONMENT QRV_OWN_DISPLAY=1)\n")
 if(TARGET qrv_simulated_unit)
     add_dependencies(qrv_core_tests qrv_simulated_unit)
     target_compile_definitions(qrv_core_tests PRIVATE QRV_SIMULATED_UNIT_PATH="$<TARGET_FILE:qrv_simulated_unit>")
@@ -92,28 +107,43 @@ add_test(NAME qtractor_vst2_scanner
 add_test(NAME standalone_smoke
     COMMAND "${PROJECT_SOURCE_DIR}/tests/hosts/standalone-smoke.sh" "$<TARGET_FILE:Velmorav2_Standalone>")
 add_test(NAME standalone_settings_files
-    COMMAND "${PROJECT_SOURCE_DIR}/tests/hosts/standalone-settings.sh" "$<TARGET_FILE:Velmorav2_Standalone>")
+    COMMAND "${QRV_OWN_DISPLAY_LAUNCHER}" "${PROJECT_SOURCE_DIR}/tests/hosts/standalone-settings.sh" "$<TARGET_FILE:Velmorav2_Standalone>")
 set_tests_properties(ardour_vst3_scanner ardour_vst2_scanner qtractor_vst2_scanner standalone_smoke
     PROPERTIES TIMEOUT 120 FIXTURES_REQUIRED qrv_machine_folders)
 # Eleven runs of the program, a few seconds each, up to 20 s on a busy machine.
 set_tests_properties(standalone_settings_files PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED qrv_machine_folders)
 add_test(NAME standalone_saves_cut_short
-    COMMAND "${PROJECT_SOURCE_DIR}/tests/hosts/standalone-cut-short.sh" "$<TARGET_FILE:Velmorav2_Standalone>")
+    COMMAND "${QRV_OWN_DISPLAY_LAUNCHER}" "${PROJECT_SOURCE_DIR}/tests/hosts/standalone-cut-short.sh" "$<TARGET_FILE:Velmorav2_Standalone>")
 set_tests_properties(standalone_saves_cut_short PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED qrv_machine_folders)
+# Both tell a saved window place in effect by where the window is: on a
+# display of their own, where no window manager places it.
+set_tests_properties(standalone_settings_files standalone_saves_cut_short PROPERTIES ENVIRONMENT QRV_OWN_DISPLAY=1)
 # The window over many starts: 30 with a notice, 8 more, each up to 10 s.
+# On a display of its own, where nothing else places, sizes or focuses windows.
 add_test(NAME standalone_window
-    COMMAND "${PROJECT_SOURCE_DIR}/tests/hosts/standalone-window.sh" "$<TARGET_FILE:Velmorav2_Standalone>")
+    COMMAND "${QRV_OWN_DISPLAY_LAUNCHER}"
+            "${PROJECT_SOURCE_DIR}/tests/hosts/standalone-window.sh" "$<TARGET_FILE:Velmorav2_Standalone>")
 # Alone: it judges each start by the window's size while the notice opens,
 # and a machine busy with other tests' windows has given a wrong start.
-set_tests_properties(standalone_window PROPERTIES TIMEOUT 900 RUN_SERIAL TRUE FIXTURES_REQUIRED qrv_machine_folders)
+set_tests_properties(standalone_window PROPERTIES TIMEOUT 900 RUN_SERIAL TRUE FIXTURES_REQUIRED qrv_machine_folders
+    ENVIRONMENT QRV_OWN_DISPLAY=1)
 # The same under a window manager, as on a user's desktop: the manager frames,
 # places and focuses each window as it is mapped, which a bare X server
 # doesn't; a notice taking the focus while the window was being made shrank
-# the window only there.
+# the window only there. The manager runs on a display of the test's own:
+# on the shared one it would frame, place and focus every other test's
+# windows too, and its work area stays on the screen after it.
 add_test(NAME standalone_window_managed
-    COMMAND "${PROJECT_SOURCE_DIR}/tests/support/with-window-manager.sh"
+    COMMAND "${QRV_OWN_DISPLAY_LAUNCHER}" "${PROJECT_SOURCE_DIR}/tests/support/with-window-manager.sh"
             "${PROJECT_SOURCE_DIR}/tests/hosts/standalone-window.sh" "$<TARGET_FILE:Velmorav2_Standalone>")
-set_tests_properties(standalone_window_managed PROPERTIES TIMEOUT 900 RUN_SERIAL TRUE FIXTURES_REQUIRED qrv_machine_folders)
+set_tests_properties(standalone_window_managed PROPERTIES TIMEOUT 900 RUN_SERIAL TRUE FIXTURES_REQUIRED qrv_machine_folders
+    ENVIRONMENT QRV_OWN_DISPLAY=1)
+
+# The main job (scripts/run.sh) as a user runs it, with the demo's clicks,
+# on what this build made: its own namespace and display inside the suite's.
+add_test(NAME main_job_picture
+    COMMAND "${PROJECT_SOURCE_DIR}/tests/hosts/main-job.sh" "${CMAKE_BINARY_DIR}")
+set_tests_properties(main_job_picture PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED qrv_machine_folders)
 
 if(EXISTS "${PROJECT_SOURCE_DIR}/tests/simulated_unit")
     file(GLOB QRV_SIMUNIT_TEST_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/simulated_unit/*.cpp")

@@ -5,15 +5,21 @@
 # Prints what the program's status bar shows as it goes ("status: ..."),
 # and saves a picture of its window (QRV_SCREENSHOT, by default
 # screenshot.png in the build folder; the path is printed). The program's
-# home is build/run-home, never the user's.
-# Ends when the window is closed, or after QRV_RUN_SECONDS.
+# home is build/run-home, never the user's (QRV_RUN_HOME names another
+# folder for the homes).
+# Ends when the window is closed, or after QRV_RUN_SECONDS. A run that saves
+# no picture says so and ends with a failure status.
+# QRV_RUN_PREBUILT=1 runs what is built already, with no setup and no build
+# (the suite's own run of the main job, beside its build).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QRV_BUILD_DIR:-$root/build}"
 export QRV_BUILD_DIR="$build"
 
-bash "$root/scripts/setup.sh"
-bash "$root/scripts/build.sh" Velmorav2_Standalone qrv_x11_prepare qrv_x11_screenshot qrv_simulated_unit
+if [ -z "${QRV_RUN_PREBUILT:-}" ]; then
+    bash "$root/scripts/setup.sh"
+    bash "$root/scripts/build.sh" Velmorav2_Standalone qrv_x11_prepare qrv_x11_screenshot qrv_simulated_unit
+fi
 
 export QRV_X11_PREPARE="$build/tools/qrv_x11_prepare"
 export QRV_SCREENSHOT_TOOL="$build/tools/qrv_x11_screenshot"
@@ -22,11 +28,12 @@ export QRV_SCREENSHOT="${QRV_SCREENSHOT:-$build/screenshot.png}"
 # home of its own in the build folder, kept from run to run (settings, the
 # remembered unit, presets, logs). A real display keeps its X authority.
 export XAUTHORITY="${XAUTHORITY:-$HOME/.Xauthority}"
-run_home="$build/run-home"
+homes="${QRV_RUN_HOME:-$build}"
+run_home="$homes/run-home"
 # A panel set up for a picture starts from the defaults: a home of its own,
 # emptied first.
 if [ -n "${QRV_DEMO_STYLE:-}${QRV_DEMO_DUAL_MONO:-}" ]; then
-    run_home="$build/demo-home"
+    run_home="$homes/demo-home"
     rm -rf "$run_home"
 fi
 mkdir -p "$run_home"

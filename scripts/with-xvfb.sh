@@ -14,9 +14,12 @@ fi
 # X's socket folder of our own: a program that has left this network
 # namespace (tests that add hosts do) no longer sees the abstract socket and
 # falls back to /tmp/.X11-unix, which would otherwise lead to whichever X
-# server of this machine made that socket file last, or to none.
-if [ -z "${QRV_XVFB_SOCKET_FOLDER:-}" ]; then
-    export QRV_XVFB_SOCKET_FOLDER=private
+# server of this machine made that socket file last, or to none. Each Xvfb
+# gets one, nested ones too (a test's own display inside the suite's): in a
+# namespace of its own a nested Xvfb takes the same display number, and its
+# socket file would replace the outer one's and be removed with it.
+if [ "${QRV_XVFB_SOCKET_FOLDER:-}" != "$$" ]; then
+    export QRV_XVFB_SOCKET_FOLDER="$$"
     exec unshare --mount -- bash -c '
         mkdir -p /tmp/.X11-unix
         mount -t tmpfs -o size=1m,mode=1777 qrv-x11 /tmp/.X11-unix

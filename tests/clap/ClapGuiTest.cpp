@@ -142,7 +142,11 @@ TEST_P (ClapGui, ResizesWithinTheEditorsLimits)
     uint32_t width = 0, height = 0;
     ASSERT_TRUE (gui->get_size (plugin, &width, &height));
 
-    uint32_t wantedWidth = width + 120, wantedHeight = height + 80;
+    // Smaller than the start: a larger size may be cut to the screen, which
+    // holds the windows of other programs too and is not the editor's own.
+    // Narrower in proportion than lower, so the kept aspect ratio takes the
+    // width from the height, as a host dragging the bottom edge has it.
+    uint32_t wantedWidth = width - width / 4, wantedHeight = height - height / 8;
     if (! gui->can_resize (plugin))
     {
         EXPECT_FALSE (gui->set_size (plugin, wantedWidth, wantedHeight));

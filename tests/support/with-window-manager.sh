@@ -8,8 +8,25 @@ set -euo pipefail
 [ "$#" -gt 0 ] || { echo "usage: $0 command [args...]" >&2; exit 2; }
 [ -n "${DISPLAY:-}" ] || { echo "with-window-manager: no X display" >&2; exit 1; }
 
-# A manager announces itself by a window named on the root window.
-managed() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+# A manager announces itself by a window named on the root window; the name
+# outlives a manager that has ended, its window doesn't.
+managed() {
+    local check
+    check="$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*window id # \(0x[0-9a-fA-F]*\).*/\1/p')"
+    [ -n "$check" ] && xprop -id "$check" _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1
+}
+
+# What the manager leaves on the root window when it ends (the work area
+# changes how JUCE reads the screens): taken away, so the display is as it was.
+forget_manager() {
+    local property
+    for property in _NET_SUPPORTING_WM_CHECK _NET_SUPPORTED _NET_WORKAREA _NET_DESKTOP_GEOMETRY _NET_DESKTOP_VIEWPORT \
+        _NET_NUMBER_OF_DESKTOPS _NET_CURRENT_DESKTOP _NET_DESKTOP_NAMES _NET_ACTIVE_WINDOW _NET_CLIENT_LIST \
+        _NET_CLIENT_LIST_STACKING _NET_SHOWING_DESKTOP _NET_DESKTOP_LAYOUT _OPENBOX_PID _OB_THEME _OB_CONFIG_FILE \
+        _OB_VERSION; do
+        xprop -root -remove "$property" 2>/dev/null || true
+    done
+}
 
 if ! managed; then
     command -v openbox >/dev/null || { echo "with-window-manager: openbox is not installed (scripts/setup.sh)" >&2; exit 1; }
@@ -19,7 +36,7 @@ if ! managed; then
         openbox --sm-disable >"$wm_home/openbox.log" 2>&1 </dev/null &
     wm=$!
     export QRV_WINDOW_MANAGER_PID="$wm"
-    trap 'kill "$wm" 2>/dev/null; wait "$wm" 2>/dev/null; rm -rf "$wm_home"' EXIT
+    trap 'kill "$wm" 2>/dev/null; wait "$wm" 2>/dev/null; forget_manager; rm -rf "$wm_home"' EXIT
     for _ in $(seq 1 100); do
         managed && break
         kill -0 "$wm" 2>/dev/null || break

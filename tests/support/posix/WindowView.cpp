@@ -106,30 +106,44 @@ WindowView windowViewOf (const juce::Component& window)
     return viewOf (connection(), (Window) reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle()));
 }
 
+namespace
+{
+    // A window manager puts each top-level window into a frame of its own
+    // (a frame may hold a further one): below the root, a window of ours is
+    // taken, and a window of another program is looked into.
+    void collectViewableWindowsOf (Display* display, Window parentWindow, long pid, int levelsLeft,
+                                   std::vector<WindowView>& views)
+    {
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (display, parentWindow, &root, &parent, &children, &count) == 0)
+            return;
+
+        for (unsigned int i = 0; i < count; ++i)
+        {
+            if (pidOf (display, children[i]) == pid)
+            {
+                auto view = viewOf (display, children[i]);
+                if (view.viewable)
+                    views.push_back (view);
+            }
+            else if (levelsLeft > 0)
+            {
+                collectViewableWindowsOf (display, children[i], pid, levelsLeft - 1, views);
+            }
+        }
+        if (children != nullptr)
+            XFree (children);
+    }
+} // namespace
+
 std::vector<WindowView> viewableWindowsOfThisProcess()
 {
     std::vector<WindowView> views;
     auto* display = connection();
-    if (display == nullptr)
-        return views;
-
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) == 0)
-        return views;
-
-    const long self = (long) ::getpid();
-    for (unsigned int i = 0; i < count; ++i)
-    {
-        if (pidOf (display, children[i]) != self)
-            continue;
-        auto view = viewOf (display, children[i]);
-        if (view.viewable)
-            views.push_back (view);
-    }
-    if (children != nullptr)
-        XFree (children);
+    if (display != nullptr)
+        collectViewableWindowsOf (display, DefaultRootWindow (display), (long) ::getpid(), 2, views);
     return views;
 }
 
