@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/DeviceList.h"
 #include "gui/LinkOpener.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -50,6 +51,10 @@ public:
 
     std::unique_ptr<juce::PopupMenu> deviceMenu;
     std::unique_ptr<juce::PopupMenu::Options> menuOptions;
+    // The units the device items of the menu last shown stand for, by item:
+    // the list can change while the menu is open, and an item still leads
+    // to the unit it showed.
+    QRV::DeviceList::Units shownUnits;
     juce::Component::SafePointer<AboutUs> aboutWindow;
 
     // Windows opened from the menu that close with the editor: in a plug-in
@@ -62,7 +67,7 @@ public:
     Gui::LinkOpener links;
 
 private:
-    void chooseDevice (int index);
+    void chooseDevice (const juce::String& address, const juce::String& serial);
     void switchStyle();
     void openAddressDialog();
     void openSettingsWindow();

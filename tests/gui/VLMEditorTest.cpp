@@ -3,6 +3,7 @@
 // under the test display, inside the test namespace.
 #include <gtest/gtest.h>
 
+#include "base/DeviceList.h"
 #include "base/Identifiers.h"
 #include "processor/PluginProcessor.h"
 #include "gui/EditorSettings.h"
@@ -15,6 +16,7 @@
 #include "support/LoopbackServer.h"
 #include "service/PresetManager.h"
 #include "support/CommonAppData.h"
+#include "support/DeviceMenuPick.h"
 #include "support/Environment.h"
 #include "support/MessageLoop.h"
 #include "support/TemporaryHome.h"
@@ -702,6 +704,9 @@ TEST_F (VLMEditorMenu, ChoosingAUnitFromTheList)
     openEditor();
     auto& p = panel();
     auto* panelBefore = p.presetPanel.get();
+    // The menu as the user opens it; its items are chosen below.
+    p.showDeviceMenu();
+    juce::PopupMenu::dismissAllActiveMenus();
 
     // The unit already connected: nothing at all.
     p.handleMenuResult (EditorMenu::firstDeviceItemId);
@@ -1185,6 +1190,83 @@ INSTANTIATE_TEST_SUITE_P (
                      menuWindow ("Set IP Address", EditorMenu::setIpItem) },
         WindowPair { "SettingsNoticeThenAbout", settingsNotice(), menuWindow ("About Us", EditorMenu::aboutItem) },
         WindowPair { "AboutThenSettingsNotice", menuWindow ("About Us", EditorMenu::aboutItem), settingsNotice() }),
+    [] (const auto& row) { return std::string (row.param.name); });
+
+namespace
+{
+// An item of the device menu clicked after the list changed under the open
+// menu: the address it showed, and what the instance has then.
+struct ChoiceAfterTheListChanged
+{
+    const char* name;
+    const char* clicked;
+    const char* serial;    // SERIAL afterwards
+    const char* deviceIp;  // DEVICE_IP afterwards
+    const char* connected; // the address the processor took ("" none)
+    bool toldNoDevice;
+};
+
+void PrintTo (const ChoiceAfterTheListChanged& c, std::ostream* os) { *os << c.name; }
+
+class VLMEditorDeviceMenuAfterTheListChanged : public VLMEditorOnScreen,
+                                               public ::testing::WithParamInterface<ChoiceAfterTheListChanged>
+{
+};
+} // namespace
+
+// The menu opens on three units, the instance bound to the middle one; the
+// first goes away meanwhile and a search lists the other two. An item leads
+// to the unit it showed: the bound one does nothing, the one still listed is
+// connected to, the one that went is tried and told.
+TEST_P (VLMEditorDeviceMenuAfterTheListChanged, ItemLeadsToTheUnitItShowed)
+{
+    const auto& c = GetParam();
+    // The loopback "unit" answers at 127.0.0.1; nothing listens at the others.
+    const QRV::DeviceList::Units shown { { "127.0.0.4", "VM20250004" },
+                                         { "127.0.0.3", "VM20250003" },
+                                         { "127.0.0.1", "VM20250001" } };
+    QRV::DeviceList::rebuild (state(), shown);
+    state().setProperty (QRV::DEVICE_IP, "127.0.0.3", nullptr);
+    state().setProperty (QRV::SERIAL, "VM20250003", nullptr);
+    showEditor();
+    auto& p = panel();
+    auto* panelBefore = p.presetPanel.get();
+
+    p.showDeviceMenu();
+    QRV::DeviceList::rebuild (state(), { shown[1], shown[2] });
+    QrvTest::clickDeviceItem (p, c.clicked);
+
+    const auto toldNoDevice = [&] { return p.infoWindow != nullptr && p.infoWindow->getName() == "No device"; };
+    if (c.toldNoDevice)
+        ASSERT_TRUE (QrvTest::pumpUntil (toldNoDevice, 20000));
+    else if (juce::String (c.connected).isNotEmpty())
+        ASSERT_TRUE (QrvTest::pumpUntil (
+            [&] { return processor.getConnectedIp() == c.connected && p.presetPanel.get() != panelBefore; }, 10000));
+    QrvTest::pumpMessages (1000);
+
+    EXPECT_EQ (state()[QRV::SERIAL].toString(), juce::String (c.serial));
+    EXPECT_EQ (state()[QRV::DEVICE_IP].toString(), juce::String (c.deviceIp));
+    EXPECT_EQ (processor.getConnectedIp(), juce::String (c.connected));
+    EXPECT_EQ (toldNoDevice(), c.toldNoDevice);
+    const bool chose = c.toldNoDevice || juce::String (c.connected).isNotEmpty();
+    EXPECT_EQ (p.presetPanel.get() != panelBefore, chose);
+    if (c.toldNoDevice)
+    {
+        auto* content = dynamic_cast<InfoWindowContent*> (p.infoWindow->getContentComponent());
+        ASSERT_NE (content, nullptr);
+        EXPECT_EQ (content->getMessage(),
+                   "No device responded at " + juce::String (c.clicked) + ".\nStaying on the current device.");
+        EXPECT_TRUE (QrvTest::pumpUntil ([] { return QrvTest::countViewableWindowsTitled ("No device") == 1; }, 5000));
+        delete p.infoWindow.getComponent();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Items, VLMEditorDeviceMenuAfterTheListChanged,
+    ::testing::Values (
+        ChoiceAfterTheListChanged { "TheUnitBoundTo", "127.0.0.3", "VM20250003", "127.0.0.3", "", false },
+        ChoiceAfterTheListChanged { "AUnitStillListed", "127.0.0.1", "VM20250001", "127.0.0.1", "127.0.0.1", false },
+        ChoiceAfterTheListChanged { "TheUnitThatWent", "127.0.0.4", "VM20250004", "", "", true }),
     [] (const auto& row) { return std::string (row.param.name); });
 
 // "Set IP Address" opens with the keyboard focus in its field and the old
