@@ -607,15 +607,23 @@ TEST_F (VLMEditorMenu, MessagesAreOneAtATime)
     EXPECT_EQ (p.infoWindow->getName(), "IP Address");
     auto* shown = p.infoWindow.getComponent();
 
-    // An invalid address while a message is open shows nothing more.
+    // An invalid address while a message is open waits for it to close;
+    // typed again meanwhile, it is still the one message.
     p.applyManualIp ("not an address");
     EXPECT_EQ (p.infoWindow.getComponent(), shown);
+    p.applyManualIp ("not an address");
+    EXPECT_EQ (p.infoWindow.getComponent(), shown);
+    EXPECT_EQ (p.notices.getNumWaiting(), 1);
     delete shown;
 
-    p.applyManualIp ("not an address");
-    ASSERT_NE (p.infoWindow.getComponent(), nullptr);
+    ASSERT_TRUE (QrvTest::pumpUntil ([&] { return p.infoWindow.getComponent() != nullptr; }, 3000));
     EXPECT_EQ (p.infoWindow->getName(), "Invalid IP");
-    delete p.infoWindow.getComponent();
+    auto* invalid = p.infoWindow.getComponent();
+    // Again while it is open: the same message stays as it is.
+    p.applyManualIp ("not an address");
+    EXPECT_EQ (p.infoWindow.getComponent(), invalid);
+    EXPECT_EQ (p.notices.getNumWaiting(), 0);
+    delete invalid;
 
     // The current address typed again does nothing.
     p.applyManualIp ("10.0.0.2");
@@ -1088,7 +1096,11 @@ struct WindowPair
 {
     const char* name;
     EditorWindow first, second;
+    // Asked for while the second waits: each waits its own turn after it.
+    std::vector<EditorWindow> later = {};
 };
+
+void PrintTo (const WindowPair& pair, std::ostream* os) { *os << pair.name; }
 
 class VLMEditorWindowPairs : public VLMEditorOnScreen, public ::testing::WithParamInterface<WindowPair>
 {
@@ -1129,9 +1141,9 @@ void closeWindowTitled (VLMEditor& panel, const juce::String& title)
 }
 } // namespace
 
-// Two windows the user can come to have at once: as the window system
-// shows them, the second waits until the first is closed, then opens; the
-// two are never up together.
+// Two windows the user can come to have at once (or more, asked for while
+// one waits): as the window system shows them, each waits until the one
+// before it is closed, then opens; no two are ever up together.
 TEST_P (VLMEditorWindowPairs, TheSecondOpensWhenTheFirstIsClosed)
 {
     const auto& pair = GetParam();
@@ -1139,36 +1151,45 @@ TEST_P (VLMEditorWindowPairs, TheSecondOpensWhenTheFirstIsClosed)
     state().setProperty (QRV::UDP_CONNECTION_REASON, "Receiving data", nullptr);
     showEditor();
     auto onScreen = [] (const char* title) { return QrvTest::countViewableWindowsTitled (title); };
+    auto open = [this] { return panel().notices.getOpen(); };
 
     // Under wine a window is gone only after the display's wait for a
     // window manager (2 s with none, for each of its windows).
     constexpr int turnMs = 30000;
+    // The editor's start is over, as when the user works with it: notices
+    // no longer wait behind what the user asks for.
+    ASSERT_TRUE (QrvTest::pumpUntil ([&] { return ! panel().notices.isHeld(); }, turnMs));
     openWindow (pair.first);
     ASSERT_TRUE (QrvTest::pumpUntil ([&] { return onScreen (pair.first.title) == 1; }, turnMs));
-    openWindow (pair.second);
+    std::vector<EditorWindow> turns { pair.second };
+    turns.insert (turns.end(), pair.later.begin(), pair.later.end());
+    for (const auto& window : turns)
+        openWindow (window);
     QrvTest::pumpMessages (500);
     EXPECT_EQ (onScreen (pair.first.title), 1);
-    if (juce::String (pair.first.title) != pair.second.title)
-        EXPECT_EQ (onScreen (pair.second.title), 0);
-    EXPECT_EQ (panel().notices.getNumWaiting(), 1);
+    for (const auto& window : turns)
+        if (juce::String (pair.first.title) != window.title)
+            EXPECT_EQ (onScreen (window.title), 0) << window.title;
+    EXPECT_EQ (panel().notices.getNumWaiting(), (int) turns.size());
 
-    closeWindowTitled (panel(), pair.first.title);
-    QrvTest::movePointerTo (editor->getScreenBounds().getCentre());
-    ASSERT_TRUE (QrvTest::pumpUntil (
-        [&] {
-            return panel().notices.getOpen() != nullptr && panel().notices.getOpen()->getName() == pair.second.title
-                   && onScreen (pair.second.title) == 1;
-        },
-        turnMs))
-        << "open: " << (panel().notices.getOpen() != nullptr ? panel().notices.getOpen()->getName() : "none")
-        << ", waiting: " << panel().notices.getNumWaiting() << ", on screen: " << onScreen (pair.second.title);
-    if (juce::String (pair.first.title) != pair.second.title)
-        EXPECT_TRUE (QrvTest::pumpUntil ([&] { return onScreen (pair.first.title) == 0; }, turnMs));
+    const auto* previous = pair.first.title;
+    for (const auto& next : turns)
+    {
+        closeWindowTitled (panel(), previous);
+        QrvTest::movePointerTo (editor->getScreenBounds().getCentre());
+        ASSERT_TRUE (QrvTest::pumpUntil (
+            [&] { return open() != nullptr && open()->getName() == next.title && onScreen (next.title) == 1; }, turnMs))
+            << "open: " << (open() != nullptr ? open()->getName() : "none")
+            << ", waiting: " << panel().notices.getNumWaiting() << ", on screen: " << onScreen (next.title);
+        if (juce::String (previous) != next.title)
+            EXPECT_TRUE (QrvTest::pumpUntil ([&] { return onScreen (previous) == 0; }, turnMs)) << previous;
+        previous = next.title;
+    }
     EXPECT_EQ (panel().notices.getNumWaiting(), 0);
 
-    closeWindowTitled (panel(), pair.second.title);
+    closeWindowTitled (panel(), previous);
     QrvTest::movePointerTo (editor->getScreenBounds().getCentre());
-    EXPECT_TRUE (QrvTest::pumpUntil ([&] { return onScreen (pair.second.title) == 0; }, turnMs));
+    EXPECT_TRUE (QrvTest::pumpUntil ([&] { return onScreen (previous) == 0; }, turnMs));
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -1176,7 +1197,12 @@ INSTANTIATE_TEST_SUITE_P (
     ::testing::Values (
         WindowPair { "ConnectionLostThenAbout", connectionLost(), menuWindow ("About Us", EditorMenu::aboutItem) },
         WindowPair { "AboutThenConnectionLost", menuWindow ("About Us", EditorMenu::aboutItem), connectionLost() },
-        // (ShowIP while "Connection lost" is up shows nothing: its own window is open.)
+        WindowPair { "ConnectionLostThenShowIp", connectionLost(), menuWindow ("IP Address", EditorMenu::showIpItem) },
+        // What the user asks for while a notice waits waits behind it.
+        WindowPair { "AboutThenConnectionLostThenShowIp", menuWindow ("About Us", EditorMenu::aboutItem),
+                     connectionLost(), { menuWindow ("IP Address", EditorMenu::showIpItem) } },
+        WindowPair { "SettingsThenConnectionLostThenShowIp", menuWindow ("Settings", EditorMenu::settingsItem),
+                     connectionLost(), { menuWindow ("IP Address", EditorMenu::showIpItem) } },
         WindowPair { "ShowIpThenIdentify", menuWindow ("IP Address", EditorMenu::showIpItem),
                      menuWindow ("Identify Device", EditorMenu::identifyItem) },
         WindowPair { "SettingsThenConnectionLost", menuWindow ("Settings", EditorMenu::settingsItem), connectionLost() },
