@@ -37,7 +37,7 @@ void EditorMenu::closeOwnWindows()
 }
 
 //==============================================================================
-void EditorMenu::show()
+void EditorMenu::build()
 {
     const auto& state = editor.apvts.state;
 
@@ -60,7 +60,11 @@ void EditorMenu::show()
     deviceMenu->addItem (aboutItem, "About Us");
     deviceMenu->addItem (setIpItem, "Set IP Manually");
     deviceMenu->addItem (rescanItem, "Rescan Devices");
+}
 
+void EditorMenu::show()
+{
+    build();
     menuOptions = std::make_unique<juce::PopupMenu::Options> (
         juce::PopupMenu::Options().withTargetComponent (&editor.presetPanel->menuButton).withMinimumWidth (150));
     open = true;

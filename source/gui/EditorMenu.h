@@ -37,6 +37,9 @@ public:
     explicit EditorMenu (VLMEditor& editor);
     ~EditorMenu();
 
+    // Makes the menu as it opens now: the fixed items and one item per unit
+    // listed. show() makes it and opens it.
+    void build();
     void show();
     void handleResult (int itemId);
     void applyManualIp (const juce::String& text);

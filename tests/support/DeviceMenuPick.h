@@ -30,8 +30,9 @@ inline void clickDeviceItem (VLMEditor& panel, const juce::String& address)
 }
 
 // The user picks a unit from the editor's device menu: the entry is listed
-// among the units found (as a search would list it), the menu opened and
-// the unit chosen.
+// among the units found (as a search would list it), the menu made as it
+// opens and the unit chosen. The menu's own window is left out: under wine
+// every window that closes waits for a window manager, the host with it.
 inline void pickFromDeviceMenu (juce::ValueTree state, VLMEditor& panel, const juce::String& address,
                                 const juce::String& serial)
 {
@@ -40,7 +41,7 @@ inline void pickFromDeviceMenu (juce::ValueTree state, VLMEditor& panel, const j
     entry.setProperty (QRV::DEVICE_IP, address, nullptr);
     entry.setProperty (QRV::SERIAL, serial, nullptr);
     list.appendChild (entry, nullptr);
-    panel.showDeviceMenu();
-    clickDeviceItem (panel, address);
+    panel.menu.build();
+    panel.handleMenuResult (deviceItemShowing (panel, address));
 }
 } // namespace QrvTest
