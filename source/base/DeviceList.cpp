@@ -31,6 +31,15 @@ juce::ValueTree DeviceList::makeEntry (const juce::String& address, const juce::
     entry.setProperty (SERIAL, serial, nullptr);
     return entry;
 }
+
+DeviceList::Units DeviceList::read (const juce::ValueTree& state)
+{
+    Units units;
+    for (const auto& entry : state.getChildWithName (DEVICE_IP_LIST))
+        units.emplace_back (entry[DEVICE_IP].toString(), entry[SERIAL].toString());
+    return units;
+}
+
 bool DeviceList::isBindingProperty (const juce::Identifier& name)
 {
     return name == DEVICE_IP || name == SERIAL || name == DEVICE_PORT || name == CONNECTION;

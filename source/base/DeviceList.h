@@ -22,6 +22,9 @@ public:
 
     static juce::ValueTree makeEntry (const juce::String& address, const juce::String& serial);
 
+    // The units the tree's list holds now, in its order; none without a list.
+    static Units read (const juce::ValueTree& state);
+
     // The properties that bind an instance to a unit.
     static bool isBindingProperty (const juce::Identifier& name);
 };

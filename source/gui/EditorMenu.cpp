@@ -37,7 +37,7 @@ void EditorMenu::closeOwnWindows()
 }
 
 //==============================================================================
-void EditorMenu::show()
+void EditorMenu::build()
 {
     const auto& state = editor.apvts.state;
 
@@ -47,10 +47,11 @@ void EditorMenu::show()
     deviceMenu->addItem (updatesItem, "Check for available Updates");
 
     // Item IDs above the device range belong to the fixed items.
+    shownUnits = QRV::DeviceList::read (state);
+    shownUnits.resize (juce::jmin (shownUnits.size(), (size_t) (rescanItem - firstDeviceItemId)));
     juce::PopupMenu devices;
-    const auto list = state.getChildWithName (QRV::DEVICE_IP_LIST);
-    for (int i = 0; i < list.getNumChildren() && firstDeviceItemId + i < rescanItem; ++i)
-        devices.addItem (firstDeviceItemId + i, list.getChild (i)[QRV::DEVICE_IP].toString());
+    for (size_t i = 0; i < shownUnits.size(); ++i)
+        devices.addItem (firstDeviceItemId + (int) i, shownUnits[i].first);
     deviceMenu->addSubMenu ("Change Device", devices);
 
     deviceMenu->addItem (identifyItem, "Identify Device", (bool) state[QRV::CONNECTION]);
@@ -59,7 +60,11 @@ void EditorMenu::show()
     deviceMenu->addItem (aboutItem, "About Us");
     deviceMenu->addItem (setIpItem, "Set IP Manually");
     deviceMenu->addItem (rescanItem, "Rescan Devices");
+}
 
+void EditorMenu::show()
+{
+    build();
     menuOptions = std::make_unique<juce::PopupMenu::Options> (
         juce::PopupMenu::Options().withTargetComponent (&editor.presetPanel->menuButton).withMinimumWidth (150));
     open = true;
@@ -108,10 +113,9 @@ void EditorMenu::handleResult (int itemId)
             break;
     }
 
-    const int index = itemId - firstDeviceItemId;
-    if (itemId >= firstDeviceItemId && itemId < rescanItem
-        && index < editor.apvts.state.getChildWithName (QRV::DEVICE_IP_LIST).getNumChildren())
-        chooseDevice (index);
+    const auto index = (size_t) (itemId - firstDeviceItemId);
+    if (itemId >= firstDeviceItemId && index < shownUnits.size())
+        chooseDevice (shownUnits[index].first, shownUnits[index].second);
 }
 
 //==============================================================================
@@ -198,15 +202,14 @@ void EditorMenu::switchStyle()
 }
 
 //==============================================================================
-void EditorMenu::chooseDevice (int index)
+// The unit as the menu showed it, whether or not it is still listed: one
+// that has gone since is tried and, not answering, told like any other.
+void EditorMenu::chooseDevice (const juce::String& address, const juce::String& serial)
 {
-    auto& state = editor.apvts.state;
-    const auto list = state.getChildWithName (QRV::DEVICE_IP_LIST);
-    const auto address = list.getChild (index)[QRV::DEVICE_IP].toString();
     if (editor.deviceIpValue.toString() == address)
         return;
 
-    state.setProperty (QRV::SERIAL, list.getChildWithProperty (QRV::DEVICE_IP, address)[QRV::SERIAL], nullptr);
+    editor.apvts.state.setProperty (QRV::SERIAL, serial, nullptr);
     connectTo (address);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/DeviceList.h"
 #include "gui/LinkOpener.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -36,6 +37,9 @@ public:
     explicit EditorMenu (VLMEditor& editor);
     ~EditorMenu();
 
+    // Makes the menu as it opens now: the fixed items and one item per unit
+    // listed. show() makes it and opens it.
+    void build();
     void show();
     void handleResult (int itemId);
     void applyManualIp (const juce::String& text);
@@ -50,6 +54,10 @@ public:
 
     std::unique_ptr<juce::PopupMenu> deviceMenu;
     std::unique_ptr<juce::PopupMenu::Options> menuOptions;
+    // The units the device items of the menu last shown stand for, by item:
+    // the list can change while the menu is open, and an item still leads
+    // to the unit it showed.
+    QRV::DeviceList::Units shownUnits;
     juce::Component::SafePointer<AboutUs> aboutWindow;
 
     // Windows opened from the menu that close with the editor: in a plug-in
@@ -62,7 +70,7 @@ public:
     Gui::LinkOpener links;
 
 private:
-    void chooseDevice (int index);
+    void chooseDevice (const juce::String& address, const juce::String& serial);
     void switchStyle();
     void openAddressDialog();
     void openSettingsWindow();

@@ -34,14 +34,14 @@ void NoticeQueue::replace (Window window)
 {
     for (auto& waitingWindow : waiting)
     {
-        if (window.owner != nullptr && waitingWindow.owner == window.owner)
+        if (window.owner != nullptr && waitingWindow.owner == window.owner && waitingWindow.kind == window.kind)
         {
             waitingWindow = std::move (window);
             return;
         }
     }
 
-    if (window.owner != nullptr && open != nullptr && openOwner == window.owner)
+    if (window.owner != nullptr && open != nullptr && openOwner == window.owner && openKind == window.kind)
     {
         waiting.insert (waiting.begin(), std::move (window));
         auto* previous = open.getComponent();
@@ -111,6 +111,7 @@ void NoticeQueue::showNext()
         open = shown;
         followed = shown;
         openOwner = window.owner;
+        openKind = window.kind;
         openClosesWithQueue = window.closesWithQueue;
         shown->addComponentListener (this);
     }
@@ -123,6 +124,7 @@ void NoticeQueue::stopFollowingOpen()
     open = nullptr;
     followed = nullptr;
     openOwner = nullptr;
+    openKind.clear();
     openClosesWithQueue = true;
 }
 
@@ -148,6 +150,7 @@ void NoticeQueue::closed()
     open = nullptr;
     followed = nullptr;
     openOwner = nullptr;
+    openKind.clear();
     openClosesWithQueue = true;
     if (nextPosted)
         return;

@@ -25,6 +25,9 @@ public:
         Opener open;
         // Whose window it is, for `has` and `replace`; may be null.
         const void* owner = nullptr;
+        // Which of its owner's windows it is: `replace` takes the place of
+        // the owner's window of the same kind only.
+        juce::String kind;
         // Asked for by the user just now: it doesn't wait while the queue is
         // held, only for a window that is open.
         bool asked = false;
@@ -47,9 +50,9 @@ public:
     // held), else after those before it.
     void add (Window window);
 
-    // A newer window of the owner's in place of the one it had: one still
-    // waiting is replaced where it stands; one that is open is closed and
-    // the newer opens next.
+    // A newer window of the owner's in place of the one of the same kind it
+    // had: one still waiting is replaced where it stands; one that is open
+    // is closed and the newer opens next. Without one it waits its turn.
     void replace (Window window);
 
     // A window made by someone else (hidden until its turn), shown in turn.
@@ -64,6 +67,7 @@ public:
     // released, the first of them opens.
     void hold (bool shouldHold);
 
+    bool isHeld() const noexcept { return held; }
     juce::Component* getOpen() const { return open.getComponent(); }
     InfoWindow* getOpenWindow() const { return dynamic_cast<InfoWindow*> (open.getComponent()); }
     int getNumWaiting() const { return (int) waiting.size(); }
@@ -79,6 +83,7 @@ private:
     juce::Component::SafePointer<juce::Component> open;
     juce::Component* followed = nullptr;
     const void* openOwner = nullptr;
+    juce::String openKind;
     bool openClosesWithQueue = true;
     bool nextPosted = false;
     bool held = false;

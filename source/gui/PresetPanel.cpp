@@ -158,7 +158,7 @@ void PresetPanel::comboBoxChanged (juce::ComboBox* box)
     }
     else if (id >= 1 && id <= (int) listed.size())
     {
-        if (! loadPreset (listed[(size_t) id - 1]))
+        if (! presetManager.loadPreset (listed[(size_t) id - 1]))
             selectCurrentPreset();
     }
 }
@@ -201,7 +201,6 @@ void PresetPanel::saveToChosenFile (const juce::File& file)
 
     const auto name = presetNameFromFile (file);
     const auto saved = presetManager.savePreset (name);
-    forgetLastTried();
 
     if (saved.result.failed())
     {
@@ -229,36 +228,10 @@ juce::String PresetPanel::presetNameFromFile (const juce::File& file) const
     return relative.isEmpty() ? base : relative + "/" + base;
 }
 
-bool PresetPanel::loadPreset (const ListedPreset& preset)
-{
-    const bool loaded = presetManager.loadPreset (preset);
-    lastTried = preset;
-    currentWhenTried = presetManager.getCurrentPresetName();
-    return loaded;
-}
-
-// Where in `presets` the arrows step from: the preset last tried while the
-// current one is still what it was then, else the current one; -1 for none.
-int PresetPanel::stepOrigin (const std::vector<ListedPreset>& presets) const
-{
-    if (lastTried.name.isEmpty() || presetManager.getCurrentPresetName() != currentWhenTried)
-        return presetManager.indexOfCurrentPreset (presets);
-
-    for (size_t i = 0; i < presets.size(); ++i)
-        if (presets[i].file == lastTried.file)
-            return (int) i;
-    return -1;
-}
-
-void PresetPanel::forgetLastTried()
-{
-    lastTried = {};
-    currentWhenTried.clear();
-}
-
-// Steps through the folder's current content, wrapping at either end; with
-// no current preset "<" lands on the last preset and ">" on the first. A
-// preset that fails to load leaves the box on the preset in effect.
+// Steps through the folder's current content from the preset in effect,
+// wrapping at either end; with no current preset "<" lands on the last
+// preset and ">" on the first. A preset that fails to load leaves the box on
+// the preset in effect, and the next step goes from there again.
 void PresetPanel::stepPreset (int step)
 {
     const auto presets = presetManager.listPresets();
@@ -269,13 +242,13 @@ void PresetPanel::stepPreset (int step)
     }
 
     const auto count = (int) presets.size();
-    auto index = stepOrigin (presets) + step;
+    auto index = presetManager.indexOfCurrentPreset (presets) + step;
     if (index < 0)
         index = count - 1;
     else if (index >= count)
         index = 0;
 
-    if (loadPreset (presets[(size_t) index]))
+    if (presetManager.loadPreset (presets[(size_t) index]))
         presetList.setSelectedId (index + 1, juce::dontSendNotification);
     else
         selectCurrentPreset();
@@ -287,7 +260,6 @@ void PresetPanel::deleteCurrentPreset()
     const auto file = presetManager.getCurrentPresetFile();
     if (Service::PresetFile::isRegularFile (file) && Service::PresetFile::remove (file))
         presetManager.clearCurrentPresetName();
-    forgetLastTried();
     refreshPresetList();
 }
 

@@ -104,12 +104,6 @@ private:
     NoticeQueue* notices = nullptr;
     LinkOpener folderOpener;
 
-    // The preset the arrows step from after a load that failed: the box
-    // shows the preset in effect, the arrows move on past the one tried.
-    // Holds while the store's current preset is still the one it was then.
-    ListedPreset lastTried;
-    juce::String currentWhenTried;
-
 public:
     // Space the editor keeps free at the left end, before the menu button.
     int leftInset = 0;
@@ -119,9 +113,6 @@ public:
 
 private:
     void launchSaveDialog();
-    bool loadPreset (const ListedPreset& preset);
-    int stepOrigin (const std::vector<ListedPreset>& presets) const;
-    void forgetLastTried();
     void stepPreset (int step);
     void deleteCurrentPreset();
     void showNotice (const juce::String& title, const juce::String& message);

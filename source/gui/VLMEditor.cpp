@@ -6,6 +6,7 @@
 #include "base/UnitParameters.h"
 #include "gui/ConnectionStatus.h"
 #include "gui/Fonts.h"
+#include "gui/InfoWindowContent.h"
 #include "gui/LabeledComboBox.h"
 #include "gui/LabeledSlider.h"
 #include "gui/Palette.h"
@@ -559,14 +560,27 @@ void VLMEditor::connectWithRetries (const juce::String& address, std::function<v
 
 void VLMEditor::showInfoWindow (const juce::String& title, const juce::String& text, bool asked)
 {
-    if (infoWindow != nullptr || notices.has (&infoWindow))
+    // A notice is told once, not again while a message is open or waiting.
+    if (! asked && (infoWindow != nullptr || notices.has (&infoWindow)))
         return;
+    // What the user asked for is never dropped: it waits its turn, or takes
+    // the place of an older message of its title. The same message, open
+    // already, stays as it is.
+    if (asked && infoWindow != nullptr && infoWindow->getName() == title)
+        if (auto* content = dynamic_cast<InfoWindowContent*> (infoWindow->getContentComponent()))
+            if (content->getMessage() == text)
+                return;
+
     NoticeQueue::Window window;
     window.owner = &infoWindow;
+    window.kind = title;
     window.asked = asked;
     window.open = [this, title, text]() -> juce::Component* {
         infoWindow = new InfoWindow (title, text, "OK", {}, {});
         return infoWindow.getComponent();
     };
-    notices.add (std::move (window));
+    if (asked)
+        notices.replace (std::move (window));
+    else
+        notices.add (std::move (window));
 }

@@ -60,9 +60,10 @@ public:
     void handleMenuResult (int itemId) { menu.handleResult (itemId); }
     void applyManualIp (const juce::String& text) { menu.applyManualIp (text); }
     void configurePresetPanel();
-    // A message in its turn among the editor's windows, unless the one this
-    // opened is still open or waiting. One the user asked for just now
-    // (`asked`) doesn't wait for the editor's start to settle.
+    // A message in its turn among the editor's windows. A notice is dropped
+    // while a message this opened is still open or waiting; one the user
+    // asked for just now (`asked`) never is, and doesn't wait for the
+    // editor's start to settle.
     void showInfoWindow (const juce::String& title, const juce::String& text, bool asked = false);
     void connectWithRetries (const juce::String& address, std::function<void (bool connected)> done);
     bool isGreenStyle() const;

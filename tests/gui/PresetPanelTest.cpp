@@ -25,6 +25,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -294,6 +295,39 @@ TEST_F (PresetPanelTest, OpenPresetsFolderShowsTheFolderAndKeepsTheCurrentPreset
     EXPECT_EQ (panel.presetList.getSelectedId(), 0);
 }
 
+//==============================================================================
+namespace
+{
+const char* const loadFailedTitle = "Preset could not be loaded";
+
+juce::String loadFailedMessage (const juce::String& name)
+{
+    return name.quoted() + " could not be loaded. The file may be corrupted or saved by an incompatible version "
+                           "of the plugin.";
+}
+
+struct BadPreset
+{
+    const char* description;
+    std::function<void (const juce::File& file)> spoil;
+};
+
+const BadPreset badPresets[] {
+    { "cut in half",
+      [] (const juce::File& file) {
+          const auto text = file.loadFileAsString();
+          ASSERT_TRUE (file.replaceWithText (text.substring (0, text.length() / 2)));
+      } },
+    { "random bytes",
+      [] (const juce::File& file) {
+          juce::MemoryBlock bytes (400);
+          juce::Random (23).fillBitsRandomly (bytes.getData(), bytes.getSize());
+          ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+      } },
+    { "empty", [] (const juce::File& file) { ASSERT_TRUE (file.deleteFile() && file.create().wasOk()); } },
+};
+} // namespace
+
 TEST_F (PresetPanelTest, ArrowsStepThroughThePresetsAndWrapAround)
 {
     addPreset ("A", 1.0f);
@@ -303,28 +337,46 @@ TEST_F (PresetPanelTest, ArrowsStepThroughThePresetsAndWrapAround)
     struct Row
     {
         const char* current; // "" for none
+        const char* failed;  // picked from the list first, cut in half: "" for none
         bool next;
         const char* loaded;
         float gain;
         int id;
     };
     const Row rows[] {
-        { "A", true, "B", 2.0f, 2 },
-        { "C", true, "A", 1.0f, 1 },  // past the last: the first
-        { "A", false, "C", 3.0f, 3 }, // before the first: the last
-        { "B", false, "A", 1.0f, 1 },
-        { "", true, "A", 1.0f, 1 },   // none: ">" the first
-        { "", false, "C", 3.0f, 3 },  // none: "<" the last
+        { "A", "", true, "B", 2.0f, 2 },
+        { "C", "", true, "A", 1.0f, 1 },  // past the last: the first
+        { "A", "", false, "C", 3.0f, 3 }, // before the first: the last
+        { "B", "", false, "A", 1.0f, 1 },
+        { "", "", true, "A", 1.0f, 1 },   // none: ">" the first
+        { "", "", false, "C", 3.0f, 3 },  // none: "<" the last
+        // After a load that failed, from what the box shows, not the file tried.
+        { "A", "C", true, "B", 2.0f, 2 },
+        { "C", "A", false, "B", 2.0f, 2 },
+        { "", "B", true, "A", 1.0f, 1 },
     };
     auto& panel = makePanel();
     for (const auto& row : rows)
     {
-        SCOPED_TRACE (testing::Message() << row.current << (row.next ? " >" : " <"));
+        SCOPED_TRACE (testing::Message() << row.current << " (" << row.failed << ")" << (row.next ? " >" : " <"));
         if (juce::String (row.current).isEmpty())
             presets.clearCurrentPresetName();
         else
             presets.loadPreset (row.current);
+        panel.selectCurrentPreset(); // the box shows it, as once the user has chosen it
         setGain (50.0f);
+
+        if (const juce::String failed (row.failed); failed.isNotEmpty())
+        {
+            const auto file = presets.getPresetFile (failed);
+            const auto whole = file.loadFileAsString();
+            badPresets[0].spoil (file);
+            choose (panel.getPresetNames().indexOf (failed) + 1);
+            EXPECT_EQ (noticeShown (loadFailedTitle), loadFailedMessage (failed));
+            EXPECT_EQ (shownText(), juce::String (row.current));
+            closeNotice();
+            ASSERT_TRUE (file.replaceWithText (whole));
+        }
 
         panel.buttonClicked (row.next ? &panel.nextButton : &panel.previousButton);
         EXPECT_EQ (presets.getCurrentPresetName(), row.loaded);
@@ -520,42 +572,10 @@ TEST (PresetPanelFolder, OpensTheFolderWithXdgOpenWhateverItsName)
     EXPECT_EQ (panel.presetList.getSelectedId(), 0);
 }
 
-//==============================================================================
-namespace
-{
-const char* const loadFailedTitle = "Preset could not be loaded";
-
-juce::String loadFailedMessage (const juce::String& name)
-{
-    return name.quoted() + " could not be loaded. The file may be corrupted or saved by an incompatible version "
-                           "of the plugin.";
-}
-
-struct BadPreset
-{
-    const char* description;
-    std::function<void (const juce::File& file)> spoil;
-};
-
-const BadPreset badPresets[] {
-    { "cut in half",
-      [] (const juce::File& file) {
-          const auto text = file.loadFileAsString();
-          ASSERT_TRUE (file.replaceWithText (text.substring (0, text.length() / 2)));
-      } },
-    { "random bytes",
-      [] (const juce::File& file) {
-          juce::MemoryBlock bytes (400);
-          juce::Random (23).fillBitsRandomly (bytes.getData(), bytes.getSize());
-          ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
-      } },
-    { "empty", [] (const juce::File& file) { ASSERT_TRUE (file.deleteFile() && file.create().wasOk()); } },
-};
-} // namespace
-
-// A preset that can't be loaded says so, leaves the box on the preset in
-// effect, and the arrows and the list move on past it.
-TEST_F (PresetPanelTest, PresetThatCannotBeLoadedIsReportedAndSteppedPast)
+// A preset that can't be loaded says so and leaves the box on the preset in
+// effect; the arrows go on from the preset the box shows, so the arrow that
+// met the bad one meets it again and the other one passes it by.
+TEST_F (PresetPanelTest, PresetThatCannotBeLoadedIsReportedAndTheArrowsGoOnFromThePresetShown)
 {
     addPreset ("A", 1.0f);
     addPreset ("B", 2.0f);
@@ -568,41 +588,47 @@ TEST_F (PresetPanelTest, PresetThatCannotBeLoadedIsReportedAndSteppedPast)
         presets.loadPreset ("A");
         auto& panel = makePanel();
 
-        panel.buttonClicked (&panel.nextButton);
-        EXPECT_EQ (noticeShown (loadFailedTitle), loadFailedMessage ("B"));
-        EXPECT_FLOAT_EQ (gain(), 1.0f);
-        EXPECT_EQ (presets.getCurrentPresetName(), "A");
-        EXPECT_EQ (shownText(), "A");
+        for (int attempt = 0; attempt < 2; ++attempt)
+        {
+            panel.buttonClicked (&panel.nextButton);
+            EXPECT_EQ (noticeShown (loadFailedTitle), loadFailedMessage ("B"));
+            EXPECT_FLOAT_EQ (gain(), 1.0f);
+            EXPECT_EQ (presets.getCurrentPresetName(), "A");
+            EXPECT_EQ (shownText(), "A");
+            closeNotice();
+        }
 
-        panel.buttonClicked (&panel.nextButton); // past the bad one
+        panel.buttonClicked (&panel.previousButton); // before the first: the last
         EXPECT_FLOAT_EQ (gain(), 3.0f);
         EXPECT_EQ (shownText(), "C");
-        closeNotice();
+        EXPECT_EQ (panel.getNotice(), nullptr);
 
         panel.buttonClicked (&panel.previousButton);
         EXPECT_EQ (noticeShown (loadFailedTitle), loadFailedMessage ("B"));
         EXPECT_EQ (shownText(), "C");
-        panel.buttonClicked (&panel.previousButton);
+        closeNotice();
+        panel.buttonClicked (&panel.nextButton); // past the last: the first
         EXPECT_FLOAT_EQ (gain(), 1.0f);
         EXPECT_EQ (shownText(), "A");
-        closeNotice();
 
         choose (2); // B in the list
         EXPECT_EQ (noticeShown (loadFailedTitle), loadFailedMessage ("B"));
         EXPECT_FLOAT_EQ (gain(), 1.0f);
         EXPECT_EQ (presets.getCurrentPresetName(), "A");
         EXPECT_EQ (shownText(), "A");
-        panel.buttonClicked (&panel.nextButton);
-        EXPECT_EQ (shownText(), "C");
         closeNotice();
+        panel.buttonClicked (&panel.previousButton);
+        EXPECT_FLOAT_EQ (gain(), 3.0f);
+        EXPECT_EQ (shownText(), "C");
 
         setGain (2.0f);
         presets.savePreset ("B"); // mended for the next row
     }
 }
 
-// With every preset bad and none in effect, ">" still walks the list.
-TEST_F (PresetPanelTest, ArrowsWalkOnWhenNothingLoads)
+// With every preset bad and none in effect, each arrow tries its own end of
+// the list, every time: ">" the first, "<" the last.
+TEST_F (PresetPanelTest, ArrowsTryTheirEndOfTheListWhenNothingLoads)
 {
     addPreset ("A", 1.0f);
     addPreset ("B", 2.0f);
@@ -611,9 +637,9 @@ TEST_F (PresetPanelTest, ArrowsWalkOnWhenNothingLoads)
     auto& panel = makePanel();
     setGain (50.0f);
 
-    for (const auto* expected : { "A", "B", "A" })
+    for (const auto& [next, expected] : { std::pair { true, "A" }, std::pair { true, "A" }, std::pair { false, "B" } })
     {
-        panel.buttonClicked (&panel.nextButton);
+        panel.buttonClicked (next ? &panel.nextButton : &panel.previousButton);
         EXPECT_EQ (noticeShown (loadFailedTitle), loadFailedMessage (expected));
         EXPECT_EQ (panel.presetList.getSelectedId(), 0);
         EXPECT_FLOAT_EQ (gain(), 50.0f);

@@ -3,6 +3,7 @@
 // under the test display, inside the test namespace.
 #include <gtest/gtest.h>
 
+#include "base/DeviceList.h"
 #include "base/Identifiers.h"
 #include "processor/PluginProcessor.h"
 #include "gui/EditorSettings.h"
@@ -15,6 +16,7 @@
 #include "support/LoopbackServer.h"
 #include "service/PresetManager.h"
 #include "support/CommonAppData.h"
+#include "support/DeviceMenuPick.h"
 #include "support/Environment.h"
 #include "support/MessageLoop.h"
 #include "support/TemporaryHome.h"
@@ -605,15 +607,23 @@ TEST_F (VLMEditorMenu, MessagesAreOneAtATime)
     EXPECT_EQ (p.infoWindow->getName(), "IP Address");
     auto* shown = p.infoWindow.getComponent();
 
-    // An invalid address while a message is open shows nothing more.
+    // An invalid address while a message is open waits for it to close;
+    // typed again meanwhile, it is still the one message.
     p.applyManualIp ("not an address");
     EXPECT_EQ (p.infoWindow.getComponent(), shown);
+    p.applyManualIp ("not an address");
+    EXPECT_EQ (p.infoWindow.getComponent(), shown);
+    EXPECT_EQ (p.notices.getNumWaiting(), 1);
     delete shown;
 
-    p.applyManualIp ("not an address");
-    ASSERT_NE (p.infoWindow.getComponent(), nullptr);
+    ASSERT_TRUE (QrvTest::pumpUntil ([&] { return p.infoWindow.getComponent() != nullptr; }, 3000));
     EXPECT_EQ (p.infoWindow->getName(), "Invalid IP");
-    delete p.infoWindow.getComponent();
+    auto* invalid = p.infoWindow.getComponent();
+    // Again while it is open: the same message stays as it is.
+    p.applyManualIp ("not an address");
+    EXPECT_EQ (p.infoWindow.getComponent(), invalid);
+    EXPECT_EQ (p.notices.getNumWaiting(), 0);
+    delete invalid;
 
     // The current address typed again does nothing.
     p.applyManualIp ("10.0.0.2");
@@ -702,6 +712,9 @@ TEST_F (VLMEditorMenu, ChoosingAUnitFromTheList)
     openEditor();
     auto& p = panel();
     auto* panelBefore = p.presetPanel.get();
+    // The menu as the user opens it; its items are chosen below.
+    p.showDeviceMenu();
+    juce::PopupMenu::dismissAllActiveMenus();
 
     // The unit already connected: nothing at all.
     p.handleMenuResult (EditorMenu::firstDeviceItemId);
@@ -1083,7 +1096,11 @@ struct WindowPair
 {
     const char* name;
     EditorWindow first, second;
+    // Asked for while the second waits: each waits its own turn after it.
+    std::vector<EditorWindow> later = {};
 };
+
+void PrintTo (const WindowPair& pair, std::ostream* os) { *os << pair.name; }
 
 class VLMEditorWindowPairs : public VLMEditorOnScreen, public ::testing::WithParamInterface<WindowPair>
 {
@@ -1124,9 +1141,9 @@ void closeWindowTitled (VLMEditor& panel, const juce::String& title)
 }
 } // namespace
 
-// Two windows the user can come to have at once: as the window system
-// shows them, the second waits until the first is closed, then opens; the
-// two are never up together.
+// Two windows the user can come to have at once (or more, asked for while
+// one waits): as the window system shows them, each waits until the one
+// before it is closed, then opens; no two are ever up together.
 TEST_P (VLMEditorWindowPairs, TheSecondOpensWhenTheFirstIsClosed)
 {
     const auto& pair = GetParam();
@@ -1134,36 +1151,45 @@ TEST_P (VLMEditorWindowPairs, TheSecondOpensWhenTheFirstIsClosed)
     state().setProperty (QRV::UDP_CONNECTION_REASON, "Receiving data", nullptr);
     showEditor();
     auto onScreen = [] (const char* title) { return QrvTest::countViewableWindowsTitled (title); };
+    auto open = [this] { return panel().notices.getOpen(); };
 
     // Under wine a window is gone only after the display's wait for a
     // window manager (2 s with none, for each of its windows).
     constexpr int turnMs = 30000;
+    // The editor's start is over, as when the user works with it: notices
+    // no longer wait behind what the user asks for.
+    ASSERT_TRUE (QrvTest::pumpUntil ([&] { return ! panel().notices.isHeld(); }, turnMs));
     openWindow (pair.first);
     ASSERT_TRUE (QrvTest::pumpUntil ([&] { return onScreen (pair.first.title) == 1; }, turnMs));
-    openWindow (pair.second);
+    std::vector<EditorWindow> turns { pair.second };
+    turns.insert (turns.end(), pair.later.begin(), pair.later.end());
+    for (const auto& window : turns)
+        openWindow (window);
     QrvTest::pumpMessages (500);
     EXPECT_EQ (onScreen (pair.first.title), 1);
-    if (juce::String (pair.first.title) != pair.second.title)
-        EXPECT_EQ (onScreen (pair.second.title), 0);
-    EXPECT_EQ (panel().notices.getNumWaiting(), 1);
+    for (const auto& window : turns)
+        if (juce::String (pair.first.title) != window.title)
+            EXPECT_EQ (onScreen (window.title), 0) << window.title;
+    EXPECT_EQ (panel().notices.getNumWaiting(), (int) turns.size());
 
-    closeWindowTitled (panel(), pair.first.title);
-    QrvTest::movePointerTo (editor->getScreenBounds().getCentre());
-    ASSERT_TRUE (QrvTest::pumpUntil (
-        [&] {
-            return panel().notices.getOpen() != nullptr && panel().notices.getOpen()->getName() == pair.second.title
-                   && onScreen (pair.second.title) == 1;
-        },
-        turnMs))
-        << "open: " << (panel().notices.getOpen() != nullptr ? panel().notices.getOpen()->getName() : "none")
-        << ", waiting: " << panel().notices.getNumWaiting() << ", on screen: " << onScreen (pair.second.title);
-    if (juce::String (pair.first.title) != pair.second.title)
-        EXPECT_TRUE (QrvTest::pumpUntil ([&] { return onScreen (pair.first.title) == 0; }, turnMs));
+    const auto* previous = pair.first.title;
+    for (const auto& next : turns)
+    {
+        closeWindowTitled (panel(), previous);
+        QrvTest::movePointerTo (editor->getScreenBounds().getCentre());
+        ASSERT_TRUE (QrvTest::pumpUntil (
+            [&] { return open() != nullptr && open()->getName() == next.title && onScreen (next.title) == 1; }, turnMs))
+            << "open: " << (open() != nullptr ? open()->getName() : "none")
+            << ", waiting: " << panel().notices.getNumWaiting() << ", on screen: " << onScreen (next.title);
+        if (juce::String (previous) != next.title)
+            EXPECT_TRUE (QrvTest::pumpUntil ([&] { return onScreen (previous) == 0; }, turnMs)) << previous;
+        previous = next.title;
+    }
     EXPECT_EQ (panel().notices.getNumWaiting(), 0);
 
-    closeWindowTitled (panel(), pair.second.title);
+    closeWindowTitled (panel(), previous);
     QrvTest::movePointerTo (editor->getScreenBounds().getCentre());
-    EXPECT_TRUE (QrvTest::pumpUntil ([&] { return onScreen (pair.second.title) == 0; }, turnMs));
+    EXPECT_TRUE (QrvTest::pumpUntil ([&] { return onScreen (previous) == 0; }, turnMs));
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -1171,7 +1197,12 @@ INSTANTIATE_TEST_SUITE_P (
     ::testing::Values (
         WindowPair { "ConnectionLostThenAbout", connectionLost(), menuWindow ("About Us", EditorMenu::aboutItem) },
         WindowPair { "AboutThenConnectionLost", menuWindow ("About Us", EditorMenu::aboutItem), connectionLost() },
-        // (ShowIP while "Connection lost" is up shows nothing: its own window is open.)
+        WindowPair { "ConnectionLostThenShowIp", connectionLost(), menuWindow ("IP Address", EditorMenu::showIpItem) },
+        // What the user asks for while a notice waits waits behind it.
+        WindowPair { "AboutThenConnectionLostThenShowIp", menuWindow ("About Us", EditorMenu::aboutItem),
+                     connectionLost(), { menuWindow ("IP Address", EditorMenu::showIpItem) } },
+        WindowPair { "SettingsThenConnectionLostThenShowIp", menuWindow ("Settings", EditorMenu::settingsItem),
+                     connectionLost(), { menuWindow ("IP Address", EditorMenu::showIpItem) } },
         WindowPair { "ShowIpThenIdentify", menuWindow ("IP Address", EditorMenu::showIpItem),
                      menuWindow ("Identify Device", EditorMenu::identifyItem) },
         WindowPair { "SettingsThenConnectionLost", menuWindow ("Settings", EditorMenu::settingsItem), connectionLost() },
@@ -1185,6 +1216,83 @@ INSTANTIATE_TEST_SUITE_P (
                      menuWindow ("Set IP Address", EditorMenu::setIpItem) },
         WindowPair { "SettingsNoticeThenAbout", settingsNotice(), menuWindow ("About Us", EditorMenu::aboutItem) },
         WindowPair { "AboutThenSettingsNotice", menuWindow ("About Us", EditorMenu::aboutItem), settingsNotice() }),
+    [] (const auto& row) { return std::string (row.param.name); });
+
+namespace
+{
+// An item of the device menu clicked after the list changed under the open
+// menu: the address it showed, and what the instance has then.
+struct ChoiceAfterTheListChanged
+{
+    const char* name;
+    const char* clicked;
+    const char* serial;    // SERIAL afterwards
+    const char* deviceIp;  // DEVICE_IP afterwards
+    const char* connected; // the address the processor took ("" none)
+    bool toldNoDevice;
+};
+
+void PrintTo (const ChoiceAfterTheListChanged& c, std::ostream* os) { *os << c.name; }
+
+class VLMEditorDeviceMenuAfterTheListChanged : public VLMEditorOnScreen,
+                                               public ::testing::WithParamInterface<ChoiceAfterTheListChanged>
+{
+};
+} // namespace
+
+// The menu opens on three units, the instance bound to the middle one; the
+// first goes away meanwhile and a search lists the other two. An item leads
+// to the unit it showed: the bound one does nothing, the one still listed is
+// connected to, the one that went is tried and told.
+TEST_P (VLMEditorDeviceMenuAfterTheListChanged, ItemLeadsToTheUnitItShowed)
+{
+    const auto& c = GetParam();
+    // The loopback "unit" answers at 127.0.0.1; nothing listens at the others.
+    const QRV::DeviceList::Units shown { { "127.0.0.4", "VM20250004" },
+                                         { "127.0.0.3", "VM20250003" },
+                                         { "127.0.0.1", "VM20250001" } };
+    QRV::DeviceList::rebuild (state(), shown);
+    state().setProperty (QRV::DEVICE_IP, "127.0.0.3", nullptr);
+    state().setProperty (QRV::SERIAL, "VM20250003", nullptr);
+    showEditor();
+    auto& p = panel();
+    auto* panelBefore = p.presetPanel.get();
+
+    p.showDeviceMenu();
+    QRV::DeviceList::rebuild (state(), { shown[1], shown[2] });
+    QrvTest::clickDeviceItem (p, c.clicked);
+
+    const auto toldNoDevice = [&] { return p.infoWindow != nullptr && p.infoWindow->getName() == "No device"; };
+    if (c.toldNoDevice)
+        ASSERT_TRUE (QrvTest::pumpUntil (toldNoDevice, 20000));
+    else if (juce::String (c.connected).isNotEmpty())
+        ASSERT_TRUE (QrvTest::pumpUntil (
+            [&] { return processor.getConnectedIp() == c.connected && p.presetPanel.get() != panelBefore; }, 10000));
+    QrvTest::pumpMessages (1000);
+
+    EXPECT_EQ (state()[QRV::SERIAL].toString(), juce::String (c.serial));
+    EXPECT_EQ (state()[QRV::DEVICE_IP].toString(), juce::String (c.deviceIp));
+    EXPECT_EQ (processor.getConnectedIp(), juce::String (c.connected));
+    EXPECT_EQ (toldNoDevice(), c.toldNoDevice);
+    const bool chose = c.toldNoDevice || juce::String (c.connected).isNotEmpty();
+    EXPECT_EQ (p.presetPanel.get() != panelBefore, chose);
+    if (c.toldNoDevice)
+    {
+        auto* content = dynamic_cast<InfoWindowContent*> (p.infoWindow->getContentComponent());
+        ASSERT_NE (content, nullptr);
+        EXPECT_EQ (content->getMessage(),
+                   "No device responded at " + juce::String (c.clicked) + ".\nStaying on the current device.");
+        EXPECT_TRUE (QrvTest::pumpUntil ([] { return QrvTest::countViewableWindowsTitled ("No device") == 1; }, 5000));
+        delete p.infoWindow.getComponent();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Items, VLMEditorDeviceMenuAfterTheListChanged,
+    ::testing::Values (
+        ChoiceAfterTheListChanged { "TheUnitBoundTo", "127.0.0.3", "VM20250003", "127.0.0.3", "", false },
+        ChoiceAfterTheListChanged { "AUnitStillListed", "127.0.0.1", "VM20250001", "127.0.0.1", "127.0.0.1", false },
+        ChoiceAfterTheListChanged { "TheUnitThatWent", "127.0.0.4", "VM20250004", "", "", true }),
     [] (const auto& row) { return std::string (row.param.name); });
 
 // "Set IP Address" opens with the keyboard focus in its field and the old
