@@ -1582,3 +1582,63 @@ TEST_F (KeepingTheUnitRestoring, DualMonoAutomatedDuringTheWaitCopiesChannelOne)
     EXPECT_TRUE (copied());
     EXPECT_TRUE (QrvTest::internalsOf (*processor).dualMono().load());
 }
+
+// Two instances on one unit, which goes away; the host restores the first
+// from a thread of its own meanwhile, the address kept, so its push is owed.
+// The unit comes back at the same address with knobs of its own, which the
+// second instance takes from its reports and hands on. The restored instance
+// keeps its values until its push; then the unit and the second instance
+// follow them.
+TEST_F (KeepingTheUnitRestoring, AnOwedPushKeepsTheRestoredValuesOverTheOtherInstance)
+{
+    ASSERT_TRUE (unit->ok ("controller 10.201.1.1"));
+    auto restored = makeProcessor();
+    auto other = makeProcessor();
+    for (auto* processor : { restored.get(), other.get() })
+    {
+        QrvTest::internalsOf (*processor).editorOpenedOnce().store (true);
+        QrvTest::internalsOf (*processor).savedSerial() = serialA;
+    }
+    ASSERT_TRUE (pumpUntil ([&] { return isAdopted (*restored) && isAdopted (*other); }, adoptionTimeoutMs));
+    ASSERT_TRUE (waitUntilFollowing (*restored));
+    ASSERT_TRUE (waitUntilFollowing (*other));
+    juce::MemoryBlock session;
+    ASSERT_NO_FATAL_FAILURE (setAndSave (*restored, session, {}));
+
+    // The unit goes; both instances keep its address.
+    unit.reset();
+    ASSERT_TRUE (pumpUntil ([&] { return ! isBoundTo (*restored, unitAddress) && ! isBoundTo (*other, unitAddress); },
+                            (int) QRV::UDPReceiver::heartbeatTimeoutMs + 8000));
+    ASSERT_TRUE (restored->getValueTreeState().state[QRV::DEVICE_IP] == unitAddress);
+
+    std::thread host ([&] { restored->setStateInformation (session.getData(), (int) session.getSize()); });
+    host.join();
+    ASSERT_TRUE (pumpUntil ([&] { return QrvTest::internalsOf (*restored).restoresPending().load() == 0; }, 20000));
+    ASSERT_TRUE (QrvTest::internalsOf (*restored).pendingResync());
+
+    // Back, with its own knobs, streaming to this host before anyone asks it.
+    unit = network.startUnit ("far", { "--address", unitAddress.toStdString(), "--serial", serialA.toStdString(),
+                                       "--controller", "10.201.1.1", "--no-stream" });
+    ASSERT_NE (unit, nullptr);
+    ASSERT_TRUE (unit->ok ("set 2 10") && unit->ok ("set 8 20") && unit->ok ("stream on"));
+
+    const auto at = [&] (PluginProcessor& processor, float input, float threshold) {
+        return plainValue (processor, "2") == input && plainValue (processor, "8") == threshold;
+    };
+    bool overwrittenBeforeThePush = false, otherTookTheUnits = false;
+    const auto settled = [&] {
+        const bool pushOwed = QrvTest::internalsOf (*restored).pendingResync();
+        overwrittenBeforeThePush = overwrittenBeforeThePush || (pushOwed && ! at (*restored, 100.0f, 150.0f));
+        otherTookTheUnits = otherTookTheUnits || at (*other, 10.0f, 20.0f);
+        return unitKnob (2) == 100 && unitKnob (8) == 150 && at (*restored, 100.0f, 150.0f)
+               && at (*other, 100.0f, 150.0f);
+    };
+    EXPECT_TRUE (pumpUntil (settled, movedAdoptionTimeoutMs))
+        << "unit " << unitKnob (2) << "/" << unitKnob (8) << ", restored " << plainValue (*restored, "2") << "/"
+        << plainValue (*restored, "8") << ", other " << plainValue (*other, "2") << "/" << plainValue (*other, "8");
+    pumpMessages (1500);
+    EXPECT_TRUE (settled());
+    EXPECT_FALSE (overwrittenBeforeThePush);
+    EXPECT_TRUE (otherTookTheUnits);
+    EXPECT_FALSE (QrvTest::internalsOf (*restored).pendingResync());
+}
