@@ -56,6 +56,17 @@ void DeviceIntake::handleDeviceJson (const juce::String& jsonText, const juce::S
     }
 }
 
+void DeviceIntake::receiveFromOtherInstance (const juce::String& senderIp, int parameterNumber, float deviceValue)
+{
+    // Before this instance's restore has reached the unit, the other
+    // instance's value is what the unit had before it: taken, the push would
+    // send it back to the unit in place of the restored one.
+    if (isHeldBackAfterRestore (parameterNumber, deviceValue))
+        return;
+
+    exchange.receiveFromOtherInstance (senderIp, parameterNumber, deviceValue);
+}
+
 void DeviceIntake::identifyStep (InstanceRegistry::IdentifyStep step, float restoredValue)
 {
     ownIdentifyRunning = step == InstanceRegistry::IdentifyStep::started;

@@ -14,8 +14,10 @@ struct RememberedUnit;
 // The unit's JSON reports on the message thread: "knobs" sets the reported
 // parameters and their override flags, "comp" the meters. After a restore
 // the filter keeps the unit's reports from undoing the restored values until
-// the unit has taken them. While identify blinks the unit's Bypass, the
-// unit's reports of it are held back.
+// the unit has taken them, and the values other instances on the unit hand
+// on too: theirs are the unit's reports, or changes the restore's push will
+// overwrite at the unit. While identify blinks the unit's Bypass, the unit's
+// reports of it are held back.
 class DeviceIntake : private juce::Timer
 {
 public:
@@ -25,6 +27,10 @@ public:
                   RememberedUnit& remembered, juce::Value& pluginInitValue);
 
     void handleDeviceJson (const juce::String& jsonText, const juce::String& senderIp);
+
+    // A value another instance on the same unit handed on (`deviceValue` in
+    // the unit's scale).
+    void receiveFromOtherInstance (const juce::String& senderIp, int parameterNumber, float deviceValue);
 
     // Identify in this instance, or in another one on the same unit.
     void identifyStep (InstanceRegistry::IdentifyStep step, float restoredValue);

@@ -28,7 +28,7 @@ ParameterExchange::ParameterExchange (CoreOwner& processor, juce::AudioProcessor
       storedValues (stored),
       pluginInitValue (pluginInit),
       shuttingDown (stopping),
-      parameterHandOff ([this] (int number, float value) { handleParameterChange (number, value, std::nullopt); },
+      parameterHandOff ([this] (int number, float value) { deliverWaiting (number, value); },
                         [this] { return ! storedValues.hasPendingRestores(); })
 {
 }
@@ -48,6 +48,8 @@ void ParameterExchange::parameterChanged (const juce::String& parameterID, float
 
     if (! juce::MessageManager::existsAndIsCurrentThread() || holdingChanges)
     {
+        if (UnitParameters::exists (number))
+            postedBesideStoredValues[(size_t) number].store (! holdingChanges && ! storedValues.isSettingValuesHere());
         parameterHandOff.post (number, newValue);
         return;
     }
@@ -62,13 +64,21 @@ void ParameterExchange::parameterChanged (const juce::String& parameterID, float
     handleParameterChange (number, newValue, externalSourceOf (number, newValue));
 }
 
-void ParameterExchange::handleParameterChange (int number, float newValue, std::optional<Source> external)
+void ParameterExchange::deliverWaiting (int number, float value)
+{
+    // A restore's answer delivers the changes made beside it with its own.
+    const bool beside = UnitParameters::exists (number) && postedBesideStoredValues[(size_t) number].exchange (false);
+    handleParameterChange (number, value, std::nullopt, beside);
+}
+
+void ParameterExchange::handleParameterChange (int number, float newValue, std::optional<Source> external,
+                                               bool besideStoredValues)
 {
     if (shuttingDown.load() || ! UnitParameters::exists (number))
         return;
 
     if (number == UnitParameters::dualMono)
-        handleDualMonoChange (newValue, external.has_value());
+        handleDualMonoChange (newValue, external.has_value(), besideStoredValues);
 
     const auto parameterID = juce::String (number);
     if (isEchoWindowOpen (number) || isOverriddenByUnit (parameterID))
@@ -86,7 +96,7 @@ void ParameterExchange::handleParameterChange (int number, float newValue, std::
     registry.broadcast (&owner, address, number, *deviceValue);
 }
 
-void ParameterExchange::handleDualMonoChange (float newValue, bool external)
+void ParameterExchange::handleDualMonoChange (float newValue, bool external, bool besideStoredValues)
 {
     const bool wasOn = dualMono.exchange (newValue >= 0.5f);
     const bool isOn = dualMono.load();
@@ -98,11 +108,14 @@ void ParameterExchange::handleDualMonoChange (float newValue, bool external)
     pushModeToDevice();
 
     // A restore or preset load brings its own channel-two values: no copy
-    // then, nor once one has been applied after this switch. The generation is
-    // taken before the check: a restore that starts on a host thread after the
-    // check has already raised it, so the copy gives way to it.
+    // while they are applied, nor once one has been applied after this
+    // switch. The generation is taken before the check: a restore that starts
+    // on a host thread after the check has already raised it, so the copy
+    // gives way to it. A restore that waits for the unit's answer has set its
+    // values before this switch: the copy is made over them, as it is for a
+    // switch the host made meanwhile and the answer delivers with them.
     const auto generation = storedValues.currentGeneration();
-    if (storedValues.isApplying())
+    if (storedValues.isApplying() && ! besideStoredValues)
         return;
 
     holdUntilTheUnitTakes (UnitParameters::dualMono, isOn ? 1.0f : 0.0f);
@@ -131,8 +144,16 @@ void ParameterExchange::timerCallback()
 void ParameterExchange::copyChannelsUnlessSuperseded (uint32_t generation)
 {
     storedValues.runUnlessSuperseded (generation, [this] {
-        if (dualMono.load())
-            copyChannelOneToChannelTwo();
+        if (! dualMono.load())
+            return;
+
+        // The restore's channel-two values wait to be sent by the unit's
+        // answer: the copy's take their place there, and go by the same
+        // answer, after the channel-one values they were copied from.
+        std::optional<HeldChanges> withTheRestore;
+        if (storedValues.hasPendingRestores())
+            withTheRestore.emplace (*this);
+        copyChannelOneToChannelTwo();
     });
 }
 

@@ -131,8 +131,10 @@ public:
 private:
     friend class PluginProcessorTestAccess;
 
-    void handleParameterChange (int number, float newValue, std::optional<Source> external);
-    void handleDualMonoChange (float newValue, bool external);
+    void handleParameterChange (int number, float newValue, std::optional<Source> external,
+                                bool besideStoredValues = false);
+    void handleDualMonoChange (float newValue, bool external, bool besideStoredValues);
+    void deliverWaiting (int number, float value);
     std::optional<Source> externalSourceOf (int number, float newValue) const;
     std::optional<float> asTheListenerSends (int number, float deviceValue) const;
     void timerCallback() override;
@@ -158,6 +160,10 @@ private:
 
     // This thread's changes go to the hand-off (message thread only).
     bool holdingChanges = false;
+
+    // Per number: the change waiting in the hand-off was made beside a set of
+    // stored values (host automation while a restore waits), not by it.
+    std::array<std::atomic<bool>, numParameterNumbers> postedBesideStoredValues {};
 
     // Millisecond-counter values, compared only by unsigned 32-bit differences
     // so the counter's wrap breaks nothing. lastSentTime 0 means never pushed.

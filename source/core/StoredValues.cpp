@@ -8,7 +8,9 @@ void StoredValues::apply (const std::function<void()>& setValues)
 {
     const juce::ScopedLock sl (lock);
     ++generation;
+    const auto previous = settingThread.exchange (juce::Thread::getCurrentThreadId());
     setValues();
+    settingThread.store (previous);
 }
 
 void StoredValues::runUnlessSuperseded (uint32_t decidedAt, const std::function<void()>& copy)
@@ -20,6 +22,6 @@ void StoredValues::runUnlessSuperseded (uint32_t decidedAt, const std::function<
 
 bool StoredValues::isApplying() const
 {
-    return restoringState.load() || restoresPending.load() > 0 || (isLoadingPreset && isLoadingPreset());
+    return restoringState.load() || (isLoadingPreset && isLoadingPreset());
 }
 } // namespace QRV

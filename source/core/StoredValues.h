@@ -11,8 +11,9 @@ namespace QRV
 // The sets of stored values the instance applies (state restores, preset
 // loads), as the parameter exchange and the intake must know them: while one
 // is applied the Dual Mono copy stays out of its channel-two values, and
-// while a restore made on a host thread waits for the message thread, its
-// values' changes wait in the hand-off and the unit's reports are held back.
+// while a restore waits (for the message thread, or for the unit's answer),
+// its values' changes wait in the hand-off and the unit's reports are held
+// back.
 class StoredValues
 {
 public:
@@ -32,7 +33,13 @@ public:
     // one being applied now brings its own values.
     void runUnlessSuperseded (uint32_t decidedAt, const std::function<void()>& copy);
 
-    // True while a restore's or a preset's values are being applied.
+    // True while this thread is setting a set of values through `apply`: the
+    // changes it makes meanwhile are the set's own.
+    bool isSettingValuesHere() const { return settingThread.load() == juce::Thread::getCurrentThreadId(); }
+
+    // True while a restore's or a preset's values are being applied. A
+    // restore whose values are set and whose changes wait is not: what the
+    // user does meanwhile comes after its values.
     bool isApplying() const;
 
     // Set around a restore's part on the message thread.
@@ -52,6 +59,7 @@ private:
     std::atomic<bool> restoringState { false };
     std::atomic<int> restoresPending { 0 };
     std::atomic<uint32_t> generation { 0 };
+    std::atomic<juce::Thread::ThreadID> settingThread { nullptr };
     juce::CriticalSection lock;
 
     JUCE_DECLARE_NON_COPYABLE (StoredValues)

@@ -155,7 +155,7 @@ public:
     bool isConnected() const { return UnitBinding::isConnected (apvts.state); }
     void receiveFromOtherInstance (const juce::String& deviceIp, int parameterNumber, float deviceValue)
     {
-        exchange.receiveFromOtherInstance (deviceIp, parameterNumber, deviceValue);
+        intake.receiveFromOtherInstance (deviceIp, parameterNumber, deviceValue);
     }
     void applyBypassChange (bool bypassed) { supervision.applyBypassChange (bypassed); }
 

@@ -26,11 +26,13 @@
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -1377,20 +1379,29 @@ protected:
     }
 
     // An instance following the unit, and a session of it saved with Input
-    // 100 and Threshold 150, which the instance has left for 40 and 60.
-    void followAndSave (std::unique_ptr<PluginProcessor>& processor, juce::MemoryBlock& session)
+    // 100 and Threshold 150 (and the controls of `alsoSaved` at theirs),
+    // which the instance has left for 40 and 60.
+    void followAndSave (std::unique_ptr<PluginProcessor>& processor, juce::MemoryBlock& session,
+                        const std::map<int, int>& alsoSaved = {})
     {
         processor = makeProcessor();
         openEditorOnce (*processor);
         ASSERT_TRUE (waitForAdoption (*processor));
         ASSERT_TRUE (waitUntilFollowing (*processor));
+        ASSERT_NO_FATAL_FAILURE (setAndSave (*processor, session, alsoSaved));
+    }
 
-        setPlain (*processor, "2", 100.0f);
-        setPlain (*processor, "8", 150.0f);
-        ASSERT_TRUE (waitForUnitKnob (2, 100) && waitForUnitKnob (8, 150));
-        processor->getStateInformation (session);
-        setPlain (*processor, "2", 40.0f);
-        setPlain (*processor, "8", 60.0f);
+    void setAndSave (PluginProcessor& processor, juce::MemoryBlock& session, std::map<int, int> values)
+    {
+        values[2] = 100;
+        values[8] = 150;
+        for (const auto& [number, value] : values)
+            setPlain (processor, juce::String (number).toRawUTF8(), (float) value);
+        for (const auto& [number, value] : values)
+            ASSERT_TRUE (waitForUnitKnob (number, value)) << number << ": " << unitKnob (number);
+        processor.getStateInformation (session);
+        setPlain (processor, "2", 40.0f);
+        setPlain (processor, "8", 60.0f);
         ASSERT_TRUE (waitForUnitKnob (2, 40) && waitForUnitKnob (8, 60));
         pumpMessages (500);
     }
@@ -1436,6 +1447,63 @@ TEST_P (KeepingTheUnitThroughARestore, SendsWhatTheUnitsAnswerCallsFor)
     EXPECT_FALSE ((bool) processor->getValueTreeState().state[QRV::PLUGIN_INIT]);
 }
 
+// The same restore of a session saved with Dual Mono off, Attack 200 and
+// Attack2 50; while it waits for the unit's answer, the user switches Dual
+// Mono on at once, as the editor's switch does, and then turns Output2. The
+// copy is made over the restored values and goes with them by the answer:
+// the restore's requests are as above, and every value the unit gets for
+// channel two is channel one's or the user's, with Dual Mono on.
+TEST_P (KeepingTheUnitThroughARestore, DualMonoSwitchedOnDuringTheWaitCopiesChannelOne)
+{
+    const auto& meeting = GetParam();
+    std::unique_ptr<PluginProcessor> processor;
+    juce::MemoryBlock session;
+    ASSERT_NO_FATAL_FAILURE (followAndSave (processor, session, { { 0, 200 }, { 15, 50 } }));
+    ASSERT_FALSE (QrvTest::internalsOf (*processor).dualMono().load());
+
+    // The answer comes well after the copy, which is made 100 ms after the switch.
+    ASSERT_TRUE (unit->ok ("delay 1000"));
+    if (*meeting.unitCommand != '\0')
+    {
+        ASSERT_TRUE (unit->ok (meeting.unitCommand));
+    }
+    ASSERT_TRUE (unit->clearRecords());
+
+    processor->setStateInformation (session.getData(), (int) session.getSize());
+    setPlain (*processor, "22", 1.0f);
+    pumpMessages (300);
+    ASSERT_GT (QrvTest::internalsOf (*processor).restoresPending().load(), 0);
+    EXPECT_FLOAT_EQ (plainValue (*processor, "15"), 200.0f);
+    setPlain (*processor, "18", 77.0f);
+
+    // Channel two at channel one's values (Attack, Input, Threshold), the
+    // switch, and the user's Output2.
+    const std::map<int, std::string> expected { { 0, "200" }, { 15, "200" }, { 2, "100" }, { 17, "100" },
+                                                { 8, "150" }, { 19, "150" }, { 22, "1" },  { 18, "77" } };
+    const auto pushed = [&] {
+        const auto requests = requestsSince (expected);
+        return std::find (requests.begin(), requests.end(), "/knob? all") != requests.end();
+    };
+    pumpUntil (pushed, 20000);
+    pumpMessages (1500);
+
+    const auto requests = requestsSince (expected);
+    std::vector<std::string> restores;
+    std::copy_if (requests.begin(), requests.end(), std::back_inserter (restores),
+                  [] (const std::string& request) { return request == "/dinfo" || request == "/knob? all"; });
+    EXPECT_EQ (restores, meeting.requests) << ::testing::PrintToString (requests);
+    for (const auto& [number, value] : expected)
+    {
+        EXPECT_FALSE (knobValuesSent (number).empty()) << number;
+        for (const auto& sent : knobValuesSent (number))
+            EXPECT_EQ (sent, value) << "control " << number;
+        EXPECT_FLOAT_EQ (plainValue (*processor, juce::String (number).toRawUTF8()), std::stof (value)) << number;
+    }
+    EXPECT_TRUE (QrvTest::internalsOf (*processor).dualMono().load());
+    EXPECT_EQ (QrvTest::internalsOf (*processor).restoresPending().load(), 0);
+    EXPECT_FALSE (QrvTest::internalsOf (*processor).pendingResync());
+}
+
 INSTANTIATE_TEST_SUITE_P (
     Meetings, KeepingTheUnitThroughARestore,
     ::testing::Values (RestoreMeeting { "AnswersAndMatches", "", { "/dinfo", "/knob? all" } },
@@ -1479,4 +1547,98 @@ TEST_F (KeepingTheUnitRestoring, AChangeMadeWhileTheRestoreWaitsIsNotUndone)
     EXPECT_FLOAT_EQ (plainValue (*processor, "2"), 77.0f);
     EXPECT_FLOAT_EQ (plainValue (*processor, "8"), 150.0f);
     EXPECT_EQ (QrvTest::internalsOf (*processor).restoresPending().load(), 0);
+}
+
+// The host's automation switches Dual Mono on from a thread of its own while
+// the restore (of a session saved with Dual Mono off, Attack 200 and Attack2
+// 50) waits for the unit's answer. The switch waits with the restore's
+// changes; delivered by the answer, it copies channel one as it does without
+// a restore, and the unit and the instance end with channel two at channel
+// one's values.
+TEST_F (KeepingTheUnitRestoring, DualMonoAutomatedDuringTheWaitCopiesChannelOne)
+{
+    std::unique_ptr<PluginProcessor> processor;
+    juce::MemoryBlock session;
+    ASSERT_NO_FATAL_FAILURE (followAndSave (processor, session, { { 0, 200 }, { 15, 50 } }));
+
+    processor->setStateInformation (session.getData(), (int) session.getSize());
+    std::thread host ([&] { setPlain (*processor, "22", 1.0f); });
+    host.join();
+    ASSERT_GT (QrvTest::internalsOf (*processor).restoresPending().load(), 0);
+
+    const std::map<int, int> expected { { 0, 200 }, { 15, 200 }, { 2, 100 }, { 17, 100 },
+                                        { 8, 150 }, { 19, 150 }, { 22, 1 } };
+    const auto copied = [&] {
+        const auto knobs = unit->knobs();
+        for (const auto& [number, value] : expected)
+            if (knobs[(size_t) number] != value
+                || plainValue (*processor, juce::String (number).toRawUTF8()) != (float) value)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE (pumpUntil (copied, 20000))
+        << "Attack2 " << unitKnob (15) << " at the unit, " << plainValue (*processor, "15") << " in the instance";
+    pumpMessages (1500);
+    EXPECT_TRUE (copied());
+    EXPECT_TRUE (QrvTest::internalsOf (*processor).dualMono().load());
+}
+
+// Two instances on one unit, which goes away; the host restores the first
+// from a thread of its own meanwhile, the address kept, so its push is owed.
+// The unit comes back at the same address with knobs of its own, which the
+// second instance takes from its reports and hands on. The restored instance
+// keeps its values until its push; then the unit and the second instance
+// follow them.
+TEST_F (KeepingTheUnitRestoring, AnOwedPushKeepsTheRestoredValuesOverTheOtherInstance)
+{
+    ASSERT_TRUE (unit->ok ("controller 10.201.1.1"));
+    auto restored = makeProcessor();
+    auto other = makeProcessor();
+    for (auto* processor : { restored.get(), other.get() })
+    {
+        QrvTest::internalsOf (*processor).editorOpenedOnce().store (true);
+        QrvTest::internalsOf (*processor).savedSerial() = serialA;
+    }
+    ASSERT_TRUE (pumpUntil ([&] { return isAdopted (*restored) && isAdopted (*other); }, adoptionTimeoutMs));
+    ASSERT_TRUE (waitUntilFollowing (*restored));
+    ASSERT_TRUE (waitUntilFollowing (*other));
+    juce::MemoryBlock session;
+    ASSERT_NO_FATAL_FAILURE (setAndSave (*restored, session, {}));
+
+    // The unit goes; both instances keep its address.
+    unit.reset();
+    ASSERT_TRUE (pumpUntil ([&] { return ! isBoundTo (*restored, unitAddress) && ! isBoundTo (*other, unitAddress); },
+                            (int) QRV::UDPReceiver::heartbeatTimeoutMs + 8000));
+    ASSERT_TRUE (restored->getValueTreeState().state[QRV::DEVICE_IP] == unitAddress);
+
+    std::thread host ([&] { restored->setStateInformation (session.getData(), (int) session.getSize()); });
+    host.join();
+    ASSERT_TRUE (pumpUntil ([&] { return QrvTest::internalsOf (*restored).restoresPending().load() == 0; }, 20000));
+    ASSERT_TRUE (QrvTest::internalsOf (*restored).pendingResync());
+
+    // Back, with its own knobs, streaming to this host before anyone asks it.
+    unit = network.startUnit ("far", { "--address", unitAddress.toStdString(), "--serial", serialA.toStdString(),
+                                       "--controller", "10.201.1.1", "--no-stream" });
+    ASSERT_NE (unit, nullptr);
+    ASSERT_TRUE (unit->ok ("set 2 10") && unit->ok ("set 8 20") && unit->ok ("stream on"));
+
+    const auto at = [&] (PluginProcessor& processor, float input, float threshold) {
+        return plainValue (processor, "2") == input && plainValue (processor, "8") == threshold;
+    };
+    bool overwrittenBeforeThePush = false, otherTookTheUnits = false;
+    const auto settled = [&] {
+        const bool pushOwed = QrvTest::internalsOf (*restored).pendingResync();
+        overwrittenBeforeThePush = overwrittenBeforeThePush || (pushOwed && ! at (*restored, 100.0f, 150.0f));
+        otherTookTheUnits = otherTookTheUnits || at (*other, 10.0f, 20.0f);
+        return unitKnob (2) == 100 && unitKnob (8) == 150 && at (*restored, 100.0f, 150.0f)
+               && at (*other, 100.0f, 150.0f);
+    };
+    EXPECT_TRUE (pumpUntil (settled, movedAdoptionTimeoutMs))
+        << "unit " << unitKnob (2) << "/" << unitKnob (8) << ", restored " << plainValue (*restored, "2") << "/"
+        << plainValue (*restored, "8") << ", other " << plainValue (*other, "2") << "/" << plainValue (*other, "8");
+    pumpMessages (1500);
+    EXPECT_TRUE (settled());
+    EXPECT_FALSE (overwrittenBeforeThePush);
+    EXPECT_TRUE (otherTookTheUnits);
+    EXPECT_FALSE (QrvTest::internalsOf (*restored).pendingResync());
 }
