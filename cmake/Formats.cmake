@@ -37,29 +37,14 @@ endif()
 file(GLOB QRV_PLATFORM_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/source/platform/${QRV_PLATFORM_SIDE}/*.cpp")
 target_sources(Velmorav2 PRIVATE ${QRV_SOURCES} ${QRV_PLATFORM_SOURCES})
 
-# A build made once more for a check (the sanitizer build of
-# scripts/asan-host-text.sh) compiles our sources as one unity file per
-# folder: parsing JUCE's headers is most of each source's time. The few
-# files whose file-local names clash with another's of their folder compile
-# on their own; a new clash shows there as a redefinition error. So does the
-# one that asks JUCE's header for its X declarations, which a header read
-# before it in the same file would leave out.
-option(QRV_UNITY_SOURCES "Compile our sources as one unity file per folder" OFF)
-if(QRV_UNITY_SOURCES)
-    set(QRV_UNITY_ON_THEIR_OWN
-        "${PROJECT_SOURCE_DIR}/source/gui/HamburgerButton.cpp"
-        "${PROJECT_SOURCE_DIR}/source/gui/VLMEditor.cpp"
-        "${PROJECT_SOURCE_DIR}/source/platform/posix/WindowPlace.cpp")
-    foreach(source IN LISTS QRV_SOURCES QRV_PLATFORM_SOURCES)
-        if(NOT source IN_LIST QRV_UNITY_ON_THEIR_OWN)
-            get_filename_component(folder "${source}" DIRECTORY)
-            file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}" "${folder}")
-            string(MAKE_C_IDENTIFIER "${folder}" group)
-            set_source_files_properties("${source}" PROPERTIES UNITY_GROUP "${group}")
-        endif()
-    endforeach()
-    set_target_properties(Velmorav2 PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
-endif()
+# Unity files (cmake/UnityBuild.cmake). Three of ours clash in file-local
+# names with another of their folder; one asks JUCE's header for its X
+# declarations.
+qrv_unity_by_folder(Velmorav2 ON_THEIR_OWN
+    "${PROJECT_SOURCE_DIR}/source/gui/HamburgerButton.cpp"
+    "${PROJECT_SOURCE_DIR}/source/gui/VLMEditor.cpp"
+    "${PROJECT_SOURCE_DIR}/source/platform/windows/UdpSocket.cpp"
+    "${PROJECT_SOURCE_DIR}/source/platform/posix/WindowPlace.cpp")
 
 target_include_directories(Velmorav2 PUBLIC
     "${PROJECT_SOURCE_DIR}/source"

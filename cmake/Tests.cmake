@@ -8,6 +8,7 @@ include(GoogleTest)
 # The support library and the sources of each test folder, as the Windows
 # build has them.
 include("${PROJECT_SOURCE_DIR}/cmake/TestSupport.cmake")
+qrv_unity_by_folder(qrv_test_support)
 
 # A test whose property QRV_OWN_DISPLAY=1 runs on an X display of its own
 # (tests/support/on-own-display.sh launches each test of a program).
@@ -78,6 +79,7 @@ target_link_libraries(qrv_plugin_host_tests PRIVATE
     juce::juce_audio_utils
     GTest::gtest)
 add_dependencies(qrv_plugin_host_tests Velmorav2_VST3 Velmorav2_VST)
+qrv_unity_by_folder(qrv_plugin_host_tests)
 # The end-to-end cases keep a simulated unit on the test namespaces.
 if(TARGET qrv_simulated_unit)
     add_dependencies(qrv_plugin_host_tests qrv_simulated_unit)

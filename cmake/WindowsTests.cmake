@@ -20,24 +20,41 @@ include("${PROJECT_SOURCE_DIR}/cmake/TestSupport.cmake")
 
 # A test program over the shared code library, run whole under wine.
 # EXCLUDE names gtest cases that need what Windows has not (a gtest filter).
+# SHARDS n runs it as n entries side by side, each with every n-th case
+# (GoogleTest's sharding) in a wine prefix of its own: every case runs once.
 function(qrv_add_windows_test_program name)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "EXCLUDE" "SOURCES;RUNNER")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "EXCLUDE;SHARDS" "SOURCES;RUNNER")
     if(NOT arg_RUNNER)
         set(arg_RUNNER ${QRV_WINDOWS_TEST_RUNNER})
     endif()
     add_executable(${name} ${arg_SOURCES})
     qrv_add_shared_code_user(${name})
     target_link_libraries(${name} PRIVATE qrv_test_support gtest)
+    set_target_properties(${name} PROPERTIES QRV_TEST_CODE TRUE)
     set(filter "")
     if(arg_EXCLUDE)
         set(filter "--gtest_filter=-${arg_EXCLUDE}")
     endif()
-    add_test(NAME windows.${name}
-        COMMAND ${arg_RUNNER} "${QRV_WINE_RUN}" "${QRV_WINE_ROOT}" ${name} "$<TARGET_FILE:${name}>" ${filter})
-    # A whole program's cases one after the other, each window under wine
-    # waiting for a window manager that isn't there: the gui and system
-    # programs take about ten minutes here.
-    set_tests_properties(windows.${name} PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 1500)
+    if(NOT arg_SHARDS)
+        set(arg_SHARDS 1)
+    endif()
+    foreach(shard RANGE 1 ${arg_SHARDS})
+        set(test windows.${name})
+        if(arg_SHARDS GREATER 1)
+            set(test windows.${name}.${shard}of${arg_SHARDS})
+        endif()
+        add_test(NAME ${test}
+            COMMAND ${arg_RUNNER} "${QRV_WINE_RUN}" "${QRV_WINE_ROOT}" ${name} "$<TARGET_FILE:${name}>" ${filter})
+        # A whole program's cases one after the other, each window under wine
+        # waiting for a window manager that isn't there: the gui and system
+        # programs took about ten minutes here, whole.
+        set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 1500)
+        if(arg_SHARDS GREATER 1)
+            math(EXPR index "${shard} - 1")
+            set_tests_properties(${test} PROPERTIES
+                ENVIRONMENT "GTEST_TOTAL_SHARDS=${arg_SHARDS};GTEST_SHARD_INDEX=${index}")
+        endif()
+    endforeach()
 endfunction()
 
 # The tests that start the simulated unit themselves, and TestNetwork's far
@@ -70,6 +87,8 @@ target_sources(qrv_test_support PRIVATE
     "${PROJECT_SOURCE_DIR}/tools/simulated_unit/SimulatedUnitControlShared.cpp"
     "${PROJECT_SOURCE_DIR}/tools/simulated_unit/TextEscaping.cpp")
 target_include_directories(qrv_test_support PUBLIC "${PROJECT_SOURCE_DIR}/tools/simulated_unit")
+set_target_properties(qrv_test_support PROPERTIES QRV_TEST_CODE TRUE)
+qrv_unity_by_folder(qrv_test_support)
 
 # Cases left out on Windows, per folder, for what Windows is (a gtest filter).
 # service: XDG's user-dirs file (Linux's documents folder), names that differ
@@ -99,13 +118,19 @@ set(QRV_WINDOWS_EXCLUDED_link
 set(QRV_WINDOWS_EXCLUDED_platform
     "TcpConnection.AnAnswerBeforeAResetIsKept:DesktopOpener.TellsHowXdgOpenEndedAndLeavesNoChild:DesktopOpener.OwnerGoneBeforeTheOpenerEndsLeavesNothingBehind")
 
+# The two programs whose cases open and close the most windows, in parts
+# that run side by side: neither holds up the end of the run alone.
+set(QRV_WINDOWS_SHARDS_gui 3)
+set(QRV_WINDOWS_SHARDS_system 3)
+
 # One program per folder, from the same sources as the Linux build's.
 foreach(folder IN ITEMS core gui link modules platform service system)
     qrv_test_sources(sources ${folder} EXCEPT ${QRV_TESTS_STARTING_THE_UNIT})
     if(sources)
         qrv_add_windows_test_program(qrv_windows_${folder}_tests
             SOURCES ${sources}
-            EXCLUDE "${QRV_WINDOWS_EXCLUDED_${folder}}")
+            EXCLUDE "${QRV_WINDOWS_EXCLUDED_${folder}}"
+            SHARDS "${QRV_WINDOWS_SHARDS_${folder}}")
     endif()
 endforeach()
 
@@ -148,6 +173,9 @@ target_link_libraries(qrv_windows_host_tests PRIVATE
     shell32
     ws2_32)
 add_dependencies(qrv_windows_host_tests Velmorav2_VST3 Velmorav2_VST)
+# Its copy of JUCE's hosting code is the test's, not the product's: -O1.
+set_target_properties(qrv_windows_host_tests PROPERTIES QRV_TEST_CODE TRUE)
+qrv_unity_by_folder(qrv_windows_host_tests)
 add_test(NAME windows.qrv_windows_host_tests
     COMMAND ${QRV_WINDOWS_TEST_RUNNER} "${QRV_WINE_RUN}" "${QRV_WINE_ROOT}" host "$<TARGET_FILE:qrv_windows_host_tests>")
 set_tests_properties(windows.qrv_windows_host_tests PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 900)
@@ -185,6 +213,7 @@ if(TARGET qrv_clap_adapter)
     qrv_add_shared_code_user(qrv_windows_clap_adapter_tests)
     target_link_libraries(qrv_windows_clap_adapter_tests PRIVATE qrv_clap_adapter qrv_clap_test_host gtest_main)
     target_include_directories(qrv_windows_clap_adapter_tests PRIVATE "${PROJECT_SOURCE_DIR}/source")
+    set_target_properties(qrv_windows_clap_adapter_tests PROPERTIES QRV_TEST_CODE TRUE)
     add_test(NAME windows.qrv_windows_clap_adapter_tests
         COMMAND "${QRV_WINE_RUN}" "${QRV_WINE_ROOT}" clap_adapter "$<TARGET_FILE:qrv_windows_clap_adapter_tests>"
                 # On Windows JUCE's messages go through the host's own message

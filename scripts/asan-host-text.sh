@@ -4,7 +4,7 @@
 # in a build folder of their own, and runs the program in a network namespace
 # of its own (scripts/in-netns.sh): a text a host hands in that makes a
 # plug-in read or write memory it doesn't own fails the run. Only these
-# targets are built, our sources as one unity file per folder; the artwork
+# targets are built, our sources as unity files of one folder each; the artwork
 # comes from the Linux build's generator.
 # scripts/test.sh runs it after the Linux build.
 #

@@ -24,7 +24,9 @@ fi
 
 export QRV_X11_PREPARE="$build/tools/qrv_x11_prepare"
 export QRV_FORCE_XVFB=1
-jobs="${QRV_TEST_JOBS:-$(( $(nproc) > 4 ? 4 : $(nproc) ))}"
+# One test per core (QRV_TEST_JOBS to choose); the tests marked RUN_SERIAL
+# (cmake/Tests.cmake) still run alone, whatever the number.
+jobs="${QRV_TEST_JOBS:-$(nproc)}"
 tests_start=$(date +%s)
 status=0
 "$root/scripts/in-netns.sh" "$root/scripts/with-xvfb.sh" \
@@ -62,11 +64,15 @@ fi
 # Under wine, in a namespace of their own, with a display for the window cases.
 if [ "$windows" != 0 ]; then
     windows_tests_start=$(date +%s)
+    # Two wine programs per core (QRV_WINDOWS_TEST_JOBS to choose): each runs
+    # in a prefix of its own and spends most of its time waiting, 2 s for
+    # each window it closes, for a window manager that isn't there.
+    windows_jobs="${QRV_WINDOWS_TEST_JOBS:-$(( 2 * jobs ))}"
     # First the checks that keep every wine server in the test namespace:
     # if they fail, no Windows program runs.
     if "$root/scripts/in-netns.sh" bash "$root/tests/windows/wine-server-test.sh" "$windows_build/wine-server-test"; then
         "$root/scripts/in-netns.sh" "$root/scripts/with-xvfb.sh" \
-            ctest --test-dir "$windows_build" --output-on-failure --no-tests=error -j "$jobs" "$@" || status=$?
+            ctest --test-dir "$windows_build" --output-on-failure --no-tests=error -j "$windows_jobs" "$@" || status=$?
     else
         status=1
         echo "windows tests: not run, the wine server checks failed"
