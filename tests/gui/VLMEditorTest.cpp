@@ -1264,10 +1264,14 @@ TEST_P (VLMEditorDeviceMenuAfterTheListChanged, ItemLeadsToTheUnitItShowed)
 
     const auto toldNoDevice = [&] { return p.infoWindow != nullptr && p.infoWindow->getName() == "No device"; };
     if (c.toldNoDevice)
+    {
         ASSERT_TRUE (QrvTest::pumpUntil (toldNoDevice, 20000));
+    }
     else if (juce::String (c.connected).isNotEmpty())
+    {
         ASSERT_TRUE (QrvTest::pumpUntil (
             [&] { return processor.getConnectedIp() == c.connected && p.presetPanel.get() != panelBefore; }, 10000));
+    }
     QrvTest::pumpMessages (1000);
 
     EXPECT_EQ (state()[QRV::SERIAL].toString(), juce::String (c.serial));

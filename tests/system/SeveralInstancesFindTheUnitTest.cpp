@@ -243,6 +243,17 @@ protected:
         return reached;
     }
 
+    // The unit of the first two instances is switched off, they lose it, and
+    // its DHCP server hands it `movedAddress` in place of its own meanwhile.
+    void switchOffTheUnitAndGiveItsAddressAway (const std::string& movedAddress)
+    {
+        unit.reset();
+        ASSERT_TRUE (pumpUntil ([&] { return ! (bool) stateOf (instances[0])[QRV::CONNECTION]
+                                             && ! (bool) stateOf (instances[1])[QRV::CONNECTION]; },
+                                (int) QRV::UDPReceiver::heartbeatTimeoutMs + 3 * 5000 + 5000));
+        ASSERT_TRUE (QrvTest::moveFarAddress (network, unitAddress.toStdString(), movedAddress));
+    }
+
     // Searches' passes (begun while the instance had no unit) begun while
     // another instance's search pass ran. The sweeps of instances that have
     // the unit are their own, and not taken in turns.
@@ -357,12 +368,8 @@ TEST_F (SeveralInstancesFindTheUnit, BothFindTheUnitMovedToAnotherAddress)
     ASSERT_NO_FATAL_FAILURE (openInstances (2));
     ASSERT_TRUE (waitUntilEveryInstanceStreams (unitAddress, adoptionTimeoutMs, "made together"));
 
-    unit.reset();
-    ASSERT_TRUE (pumpUntil ([&] { return ! (bool) stateOf (instances[0])[QRV::CONNECTION]
-                                         && ! (bool) stateOf (instances[1])[QRV::CONNECTION]; },
-                            (int) QRV::UDPReceiver::heartbeatTimeoutMs + 3 * 5000 + 5000));
     const std::string movedAddress = "10.201.1.4";
-    ASSERT_TRUE (QrvTest::moveFarAddress (network, unitAddress.toStdString(), movedAddress));
+    ASSERT_NO_FATAL_FAILURE (switchOffTheUnitAndGiveItsAddressAway (movedAddress));
     // Searches that find nothing meanwhile.
     pumpMessages ((int) PluginProcessor::reconnectIntervalMs + 1000);
     EXPECT_FALSE ((bool) stateOf (instances[0])[QRV::CONNECTION]);
@@ -677,12 +684,8 @@ TEST_F (SeveralInstancesFindTheUnit, BothFindTheUnitMovedWhileAnotherStreamsHere
     auto& third = instances[2];
     ASSERT_TRUE (pumpUntil ([&] { return isStreaming (third, otherAddress); }, adoptionTimeoutMs));
 
-    unit.reset();
-    ASSERT_TRUE (pumpUntil ([&] { return ! (bool) stateOf (instances[0])[QRV::CONNECTION]
-                                         && ! (bool) stateOf (instances[1])[QRV::CONNECTION]; },
-                            (int) QRV::UDPReceiver::heartbeatTimeoutMs + 3 * 5000 + 5000));
     const std::string movedAddress = "10.201.1.4";
-    ASSERT_TRUE (QrvTest::moveFarAddress (network, unitAddress.toStdString(), movedAddress));
+    ASSERT_NO_FATAL_FAILURE (switchOffTheUnitAndGiveItsAddressAway (movedAddress));
     pumpMessages ((int) PluginProcessor::reconnectIntervalMs + 1000);
     ASSERT_NO_FATAL_FAILURE (QrvTest::startStreamingUnitOnFar (network, movedAddress, serial.toStdString(), unit));
 
