@@ -110,7 +110,9 @@ close_by_button() {
             click_in_window "$id" $((width - 20)) 17
         fi
         clicks=$((clicks + 1))
-        for _ in $(seq 1 15); do
+        # A lost click never takes the window away, however long it is given;
+        # a busy machine's program may take seconds to.
+        for _ in $(seq 1 50); do
             [ "$(windows_titled Velmorav2)" -eq 0 ] && break 2
             sleep 0.2
         done
