@@ -94,6 +94,8 @@ protected:
         }
         ~BroadcastEar() override { state.removeListener (this); }
 
+        std::optional<std::chrono::steady_clock::time_point> finderBegan;
+
     private:
         void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override
         {
@@ -103,10 +105,6 @@ protected:
                 finderBegan = std::chrono::steady_clock::now();
         }
 
-    public:
-        std::optional<std::chrono::steady_clock::time_point> finderBegan;
-
-    private:
         juce::ValueTree& state;
         const size_t instance;
         std::vector<BroadcastEvent>& events;
