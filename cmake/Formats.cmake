@@ -38,13 +38,14 @@ file(GLOB QRV_PLATFORM_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/source/p
 target_sources(Velmorav2 PRIVATE ${QRV_SOURCES} ${QRV_PLATFORM_SOURCES})
 
 # Unity files (cmake/UnityBuild.cmake). Three of ours clash in file-local
-# names with another of their folder; one asks JUCE's header for its X
+# names with another of their folder; two ask JUCE's header for its X
 # declarations.
 qrv_unity_by_folder(Velmorav2 ON_THEIR_OWN
     "${PROJECT_SOURCE_DIR}/source/gui/HamburgerButton.cpp"
     "${PROJECT_SOURCE_DIR}/source/gui/VLMEditor.cpp"
     "${PROJECT_SOURCE_DIR}/source/platform/windows/UdpSocket.cpp"
-    "${PROJECT_SOURCE_DIR}/source/platform/posix/WindowPlace.cpp")
+    "${PROJECT_SOURCE_DIR}/source/platform/posix/WindowPlace.cpp"
+    "${PROJECT_SOURCE_DIR}/source/platform/posix/WindowEvents.cpp")
 
 target_include_directories(Velmorav2 PUBLIC
     "${PROJECT_SOURCE_DIR}/source"

@@ -38,8 +38,11 @@ set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${CMAKE_BINARY_DIR}/q
 # Cases that judge windows a window manager would size or hide, on a display
 # of their own with none: the host window cut to the screen, whose size a
 # manager cuts once more, and a message window of an editor never shown,
-# which a manager keeps off the screen.
+# which a manager keeps off the screen. And a click left waiting in JUCE's
+# connection: on the shared display the coming and going of other tests'
+# windows sends the connection events that would take it along.
 set(QRV_OWN_DISPLAY_CASES
+    "VLMEditorOnScreen.AClickIsHandledThoughTheConnectionWasReadMeanwhile"
     "EditorInAHostWindow.ScaleTooLargeForTheScreenOpensTheLargestWindowThatFits"
     "EditorInAHostWindow.ScaleThatFitsIsKept"
     "KeepingTheUnit.SilentStreamOpensOneConnectionLostWindowAndReleaseNone")

@@ -3,6 +3,7 @@
 #include "gui/EditorSettings.h"
 #include "gui/NoticeQueue.h"
 #include "gui/VLMEditor.h"
+#include "gui/WaitingEventsWatch.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -97,6 +98,8 @@ private:
     juce::uint32 startSizeHeldUntil = 0;
     bool noticesReleased = false;
     int startSizeRestores = 0;
+    // While the editor is open, the user's clicks are handled as they come.
+    Gui::WaitingEventsWatch waitingEvents;
 
     JUCE_DECLARE_NON_COPYABLE (WrappedVLMEditor)
 };

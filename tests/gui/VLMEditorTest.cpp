@@ -12,6 +12,7 @@
 #include "gui/LabeledSlider.h"
 #include "gui/Palette.h"
 #include "gui/WrappedVLMEditor.h"
+#include "platform/WindowPlace.h"
 #include "support/PropertyHistory.h"
 #include "support/LoopbackServer.h"
 #include "service/PresetManager.h"
@@ -1072,6 +1073,24 @@ TEST_F (VLMEditorOnScreen, OnlyTheEditorIsMappedUntilSettingsIsChosen)
     QrvTest::pumpUntil ([] { return QrvTest::countViewableWindowsTitled ("Settings") == 0; }, 2000);
     EXPECT_EQ (QrvTest::countViewableWindowsTitled ("Settings"), 0);
     EXPECT_EQ (viewableIds(), std::set<unsigned long> { editorView.id });
+}
+
+// A click is handled when it is made, though the window system's
+// connection was read meanwhile for something else (as JUCE reads it while
+// it paints): the pointer rests after it, and no other event comes.
+TEST_F (VLMEditorOnScreen, AClickIsHandledThoughTheConnectionWasReadMeanwhile)
+{
+    showEditor();
+    // As while a unit is bound.
+    auto& button = *panel().switches[0];
+    button.setEnabled (true);
+    const auto before = button.getToggleState();
+    const auto centre = button.getScreenBounds().getCentre() - editor->getScreenPosition();
+    const auto scale = editor->getPeer()->getPlatformScaleFactor();
+    QrvTest::clickWindowAt (*editor, (centre.toDouble() * scale).roundToInt());
+    QRV::Platform::WindowPlace::readBack (editor->getPeer()->getNativeHandle());
+
+    EXPECT_TRUE (QrvTest::pumpUntil ([&] { return button.getToggleState() != before; }, 1000));
 }
 
 namespace

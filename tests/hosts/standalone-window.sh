@@ -106,8 +106,14 @@ close_by_button() {
     width="$(xwininfo -id "$id" | sed -n 's/^ *Width: //p')"
     clicks=0
     while [ "$clicks" -lt 3 ]; do
-        if [ "$clicks" -lt 2 ]; then
-            click_in_window "$id" $((width - 20)) 17
+        if [ "$clicks" -lt 2 ] && ! click_in_window "$id" $((width - 20)) 17 2>/dev/null; then
+            # The window went before the click reached it: no click of ours
+            # closed it.
+            echo "  window $id went away before click $((clicks + 1)) reached it; the program $(kill -0 "$pid" 2>/dev/null && echo "still runs" || echo "has ended"), its output:"
+            sed 's/^/    /' "$log"
+            xdotool search --all --pid "$pid" --name '^Velmorav2$' 2>/dev/null | sed 's/^/    now: /' || true
+            clicks=3
+            break
         fi
         clicks=$((clicks + 1))
         # A lost click never takes the window away, however long it is given;

@@ -32,6 +32,13 @@ int countViewableWindowsTitled (const juce::String& title);
 // Moves the pointer to a point of the screen, as the user's mouse would.
 void movePointerTo (juce::Point<int> screenPosition);
 
+// Has the window system hand the window a click of the left button at a
+// point of its content (physical pixels from its top left), press and
+// release, as it passes on the user's click: wherever the shared display's
+// pointer is and whatever other windows lie over it. The window system has
+// the click when this returns.
+void clickWindowAt (const juce::Component& window, juce::Point<int> point);
+
 // Presses (or lets go of) one key on the keyboard, as the user would: it goes
 // where the window system sends it. Digits, letters, "." and "\n" for the
 // return key. A shortcut (a dialog's Return) is seen only while its key is

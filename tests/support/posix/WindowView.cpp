@@ -156,6 +156,35 @@ void movePointerTo (juce::Point<int> screenPosition)
     XSync (display, False);
 }
 
+void clickWindowAt (const juce::Component& window, juce::Point<int> point)
+{
+    auto* display = connection();
+    auto* peer = window.getPeer();
+    if (display == nullptr || peer == nullptr)
+        return;
+    const auto target = (Window) reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle());
+    const auto view = viewOf (display, target);
+    for (const bool press : { true, false })
+    {
+        XEvent event {};
+        auto& button = event.xbutton;
+        button.type = press ? ButtonPress : ButtonRelease;
+        button.display = display;
+        button.window = target;
+        button.root = DefaultRootWindow (display);
+        button.time = CurrentTime;
+        button.x = point.x;
+        button.y = point.y;
+        button.x_root = view.bounds.getX() + point.x;
+        button.y_root = view.bounds.getY() + point.y;
+        button.state = press ? 0 : Button1Mask;
+        button.button = Button1;
+        button.same_screen = True;
+        XSendEvent (display, target, True, press ? ButtonPressMask : ButtonReleaseMask, &event);
+    }
+    XSync (display, False);
+}
+
 bool hasInputFocus (const juce::Component& window)
 {
     auto* display = connection();

@@ -77,6 +77,17 @@ std::vector<WindowView> viewableWindowsOfThisProcess()
 
 void movePointerTo (juce::Point<int> screenPosition) { ::SetCursorPos (screenPosition.x, screenPosition.y); }
 
+void clickWindowAt (const juce::Component& window, juce::Point<int> point)
+{
+    auto* peer = window.getPeer();
+    if (peer == nullptr)
+        return;
+    const auto target = static_cast<HWND> (peer->getNativeHandle());
+    const auto where = MAKELPARAM (point.x, point.y);
+    ::PostMessageW (target, WM_LBUTTONDOWN, MK_LBUTTON, where);
+    ::PostMessageW (target, WM_LBUTTONUP, 0, where);
+}
+
 bool hasInputFocus (const juce::Component& window)
 {
     auto* peer = window.getPeer();
