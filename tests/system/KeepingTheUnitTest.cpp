@@ -1605,40 +1605,57 @@ TEST_F (KeepingTheUnitRestoring, AnOwedPushKeepsTheRestoredValuesOverTheOtherIns
     juce::MemoryBlock session;
     ASSERT_NO_FATAL_FAILURE (setAndSave (*restored, session, {}));
 
-    // The unit goes; both instances keep its address.
-    unit.reset();
-    ASSERT_TRUE (pumpUntil ([&] { return ! isBoundTo (*restored, unitAddress) && ! isBoundTo (*other, unitAddress); },
-                            (int) QRV::UDPReceiver::heartbeatTimeoutMs + 8000));
-    ASSERT_TRUE (restored->getValueTreeState().state[QRV::DEVICE_IP] == unitAddress);
-
-    std::thread host ([&] { restored->setStateInformation (session.getData(), (int) session.getSize()); });
-    host.join();
-    ASSERT_TRUE (pumpUntil ([&] { return QrvTest::internalsOf (*restored).restoresPending().load() == 0; }, 20000));
-    ASSERT_TRUE (QrvTest::internalsOf (*restored).pendingResync());
-
-    // Back, with its own knobs, streaming to this host before anyone asks it.
-    unit = network.startUnit ("far", { "--address", unitAddress.toStdString(), "--serial", serialA.toStdString(),
-                                       "--controller", "10.201.1.1", "--no-stream" });
-    ASSERT_NE (unit, nullptr);
-    ASSERT_TRUE (unit->ok ("set 2 10") && unit->ok ("set 8 20") && unit->ok ("stream on"));
-
     const auto at = [&] (PluginProcessor& processor, float input, float threshold) {
         return plainValue (processor, "2") == input && plainValue (processor, "8") == threshold;
     };
-    bool overwrittenBeforeThePush = false, otherTookTheUnits = false;
-    const auto settled = [&] {
-        const bool pushOwed = QrvTest::internalsOf (*restored).pendingResync();
-        overwrittenBeforeThePush = overwrittenBeforeThePush || (pushOwed && ! at (*restored, 100.0f, 150.0f));
-        otherTookTheUnits = otherTookTheUnits || at (*other, 10.0f, 20.0f);
-        return unitKnob (2) == 100 && unitKnob (8) == 150 && at (*restored, 100.0f, 150.0f)
-               && at (*other, 100.0f, 150.0f);
+    // One absence and return of the unit; gives whether the second instance
+    // took the unit's own knobs before the push, as the case is about. The
+    // two instances search in turn, and when the restored one finds the unit
+    // first there is nothing to hand on: the unit goes and comes once more.
+    const auto goneAndBack = [&] {
+        // The unit goes; both instances keep its address.
+        unit.reset();
+        if (! pumpUntil ([&] { return ! isBoundTo (*restored, unitAddress) && ! isBoundTo (*other, unitAddress); },
+                         (int) QRV::UDPReceiver::heartbeatTimeoutMs + 8000))
+        {
+            ADD_FAILURE() << "the instances kept the unit";
+            return true;
+        }
+        EXPECT_TRUE (restored->getValueTreeState().state[QRV::DEVICE_IP] == unitAddress);
+
+        std::thread host ([&] { restored->setStateInformation (session.getData(), (int) session.getSize()); });
+        host.join();
+        EXPECT_TRUE (pumpUntil ([&] { return QrvTest::internalsOf (*restored).restoresPending().load() == 0; }, 20000));
+        EXPECT_TRUE (QrvTest::internalsOf (*restored).pendingResync());
+
+        // Back, with its own knobs, streaming to this host before anyone asks it.
+        unit = network.startUnit ("far", { "--address", unitAddress.toStdString(), "--serial", serialA.toStdString(),
+                                           "--controller", "10.201.1.1", "--no-stream" });
+        if (unit == nullptr || ! (unit->ok ("set 2 10") && unit->ok ("set 8 20") && unit->ok ("stream on")))
+        {
+            ADD_FAILURE() << "the unit did not come back";
+            return true;
+        }
+
+        bool overwrittenBeforeThePush = false, otherTookTheUnits = false;
+        const auto settled = [&] {
+            const bool pushOwed = QrvTest::internalsOf (*restored).pendingResync();
+            overwrittenBeforeThePush = overwrittenBeforeThePush || (pushOwed && ! at (*restored, 100.0f, 150.0f));
+            otherTookTheUnits = otherTookTheUnits || at (*other, 10.0f, 20.0f);
+            return unitKnob (2) == 100 && unitKnob (8) == 150 && at (*restored, 100.0f, 150.0f)
+                   && at (*other, 100.0f, 150.0f);
+        };
+        EXPECT_TRUE (pumpUntil (settled, movedAdoptionTimeoutMs))
+            << "unit " << unitKnob (2) << "/" << unitKnob (8) << ", restored " << plainValue (*restored, "2") << "/"
+            << plainValue (*restored, "8") << ", other " << plainValue (*other, "2") << "/" << plainValue (*other, "8");
+        pumpMessages (1500);
+        EXPECT_TRUE (settled());
+        EXPECT_FALSE (overwrittenBeforeThePush);
+        EXPECT_FALSE (QrvTest::internalsOf (*restored).pendingResync());
+        return otherTookTheUnits;
     };
-    EXPECT_TRUE (pumpUntil (settled, movedAdoptionTimeoutMs))
-        << "unit " << unitKnob (2) << "/" << unitKnob (8) << ", restored " << plainValue (*restored, "2") << "/"
-        << plainValue (*restored, "8") << ", other " << plainValue (*other, "2") << "/" << plainValue (*other, "8");
-    pumpMessages (1500);
-    EXPECT_TRUE (settled());
-    EXPECT_FALSE (overwrittenBeforeThePush);
-    EXPECT_TRUE (otherTookTheUnits);
-    EXPECT_FALSE (QrvTest::internalsOf (*restored).pendingResync());
+    bool handedOn = false;
+    for (int round = 0; round < 3 && ! handedOn && ! HasFailure(); ++round)
+        handedOn = goneAndBack();
+    EXPECT_TRUE (handedOn) << "the second instance never took the unit's own knobs before the push";
 }
